@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+inline constexpr int profileFftSize = 1024;
+inline constexpr int numProfileBins = profileFftSize / 2 + 1;
+
+// The spectral noise suppressor: learns a noise profile, derives per-bin suppression
+// gains every hop and applies them through a 128-tap minimum-phase filter. It also
+// holds the fields through which the message thread hands profiles to the audio thread.
+class SpectralState
+{
+public:
+    static constexpr int hopSize = 64;
+    static constexpr int firLength = 128;
+    static constexpr int cepstrumSize = 512;
+    static constexpr int maxEnergyRingLength = 2048;
+
+    SpectralState();
+
+    void prepare (double sampleRate, int numInputChannels);
+    void reset() noexcept;
+
+    void handleLearnToggle() noexcept;
+    void adoptStoredProfile() noexcept;
+    void process (juce::AudioBuffer<float>& buffer, float hissAmount) noexcept;
+
+    double analysisSampleRate = 48000.0;
+    int numChannels = 2;
+    juce::dsp::FFT analysisFft { 10 };
+    juce::dsp::FFT cepstrumFft { 9 };
+    float analysisWindow[profileFftSize] {};
+    float analysisBuffer[profileFftSize] {};
+    float fftWorkBuffer[2 * profileFftSize] {};
+    float framePower[numProfileBins] {};
+    float activeNoiseProfile[numProfileBins] {};
+    float noiseProfile[numProfileBins] {};
+    std::atomic<bool> noiseProfileReady { false };
+    bool activeProfileReady = false;
+    std::atomic<int> profileGeneration { 1 };
+    int activeProfileGeneration = 0;
+    std::atomic<bool> learnToggleRequested { false };
+    std::atomic<bool> learningNoiseProfile { false };
+    std::atomic<float> learnProgress { 0.0f };
+    double noiseAccumulator[numProfileBins] {};
+    int learnedFrameCount = 0;
+    int learnSamplesSeen = 0;
+    int learnHopCounter = 0;
+    bool firstLearnFrameTaken = false;
+    float smoothedGains[numProfileBins] {};
+    float rawGains[numProfileBins] {};
+    float firTaps[firLength] {};
+    float previousFirTaps[firLength] {};
+    float firTaper[firLength] {};
+    float delayLines[2][firLength] {};
+    int delayWritePositions[2] {};
+    juce::dsp::Complex<float> cepstrumBuffer[cepstrumSize] {};
+    juce::dsp::Complex<float> cepstrumSpectrum[cepstrumSize] {};
+    float energyRing[maxEnergyRingLength] {};
+    double energyRingSum = 0.0;
+    int energyRingLength = 432;
+    int energyRingPosition = 0;
+    int energyRingFill = 0;
+    float slowEnergy = 0.0f;
+    bool slowEnergyInitialised = false;
+    float smoothedAmount = 0.0f;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "processor/StillmereAudioProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace testing_support
+{
+// Sets a parameter by its real value, as a host or an attachment would.
+inline void setParameter (StillmereAudioProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+inline float rawParameter (StillmereAudioProcessor& processor, const char* id)
+{
+    return processor.parameters.getRawParameterValue (id)->load();
+}
+
+// Every stage at rest: the chain must pass audio through bit for bit.
+inline void setAllStagesAtRest (StillmereAudioProcessor& processor)
+{
+    setParameter (processor, "gate", 0.0f);
+    setParameter (processor, "hiss", 0.0f);
+    setParameter (processor, "tight", 0.0f);
+    setParameter (processor, "decimator", 0.0f);
+    setParameter (processor, "tail", 0.0f);
+    setParameter (processor, "bypass", 0.0f);
+}
+
+inline juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, float amplitude, unsigned seed)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (channel, i, distribution (generator));
+    return buffer;
+}
+
+inline void processInBlocks (StillmereAudioProcessor& processor, juce::AudioBuffer<float>& signal, int blockSize)
+{
+    juce::MidiBuffer midi;
+    for (int start = 0; start < signal.getNumSamples(); start += blockSize)
+    {
+        const int length = std::min (blockSize, signal.getNumSamples() - start);
+        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), signal.getNumChannels(), start, length);
+        processor.processBlock (block, midi);
+    }
+}
+
+inline bool buffersIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+} // namespace testing_support

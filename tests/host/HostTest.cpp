@@ -1,0 +1,226 @@
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+#include <pluginterfaces/base/ipluginbase.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <random>
+
+namespace
+{
+const juce::File bundle { STILLMERE_VST3_BUNDLE };
+
+juce::File bundleLibrary()
+{
+    return bundle.getChildFile ("Contents").getChildFile ("x86_64-linux").getChildFile ("Stillmere.so");
+}
+
+std::unique_ptr<juce::PluginDescription> describeBundle (juce::VST3PluginFormat& format)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle.getFullPathName());
+    if (found.size() != 1)
+        return nullptr;
+    return std::make_unique<juce::PluginDescription> (*found[0]);
+}
+
+struct HostedPlugin
+{
+    HostedPlugin()
+    {
+        description = describeBundle (format);
+        if (description != nullptr)
+            instance = format.createInstanceFromDescription (*description, 48000.0, 512, error);
+    }
+
+    juce::AudioProcessorParameter* parameterNamed (const juce::String& name) const
+    {
+        for (auto* parameter : instance->getParameters())
+            if (parameter->getName (100) == name)
+                return parameter;
+        return nullptr;
+    }
+
+    void process (juce::AudioBuffer<float>& buffer)
+    {
+        juce::MidiBuffer midi;
+        instance->processBlock (buffer, midi);
+    }
+
+    juce::VST3PluginFormat format;
+    std::unique_ptr<juce::PluginDescription> description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::String error;
+};
+
+juce::AudioBuffer<float> noise (int channels, int samples, unsigned seed)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<float> distribution (-0.5f, 0.5f);
+    juce::AudioBuffer<float> buffer (channels, samples);
+    for (int channel = 0; channel < channels; ++channel)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (channel, i, distribution (generator));
+    return buffer;
+}
+
+bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+} // namespace
+
+TEST (Host, FactoryAnnouncesTheTwoClassesWithTheirIdentity)
+{
+    void* library = dlopen (bundleLibrary().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (library, nullptr) << dlerror();
+    using GetFactory = Steinberg::IPluginFactory* (*) ();
+    auto getFactory = reinterpret_cast<GetFactory> (dlsym (library, "GetPluginFactory"));
+    ASSERT_NE (getFactory, nullptr);
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+
+    Steinberg::PFactoryInfo factoryInfo;
+    ASSERT_EQ (factory->getFactoryInfo (&factoryInfo), Steinberg::kResultOk);
+    EXPECT_STREQ (factoryInfo.vendor, "Korvanstead");
+    EXPECT_STREQ (factoryInfo.url, "");
+    EXPECT_STREQ (factoryInfo.email, "");
+
+    Steinberg::IPluginFactory2* factory2 = nullptr;
+    ASSERT_EQ (factory->queryInterface (Steinberg::IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)), Steinberg::kResultOk);
+    ASSERT_EQ (factory2->countClasses(), 2);
+
+    const unsigned char componentId[16] = { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 'K', 'v', 's', 't', 'S', 't', 'l', 'm' };
+    const unsigned char controllerId[16] = { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 'K', 'v', 's', 't', 'S', 't', 'l', 'm' };
+    bool sawComponent = false, sawController = false;
+    for (int i = 0; i < 2; ++i)
+    {
+        Steinberg::PClassInfo2 info;
+        ASSERT_EQ (factory2->getClassInfo2 (i, &info), Steinberg::kResultOk);
+        EXPECT_STREQ (info.name, "Stillmere");
+        EXPECT_STREQ (info.vendor, "Korvanstead");
+        EXPECT_STREQ (info.version, "0.9.8");
+        EXPECT_STREQ (info.subCategories, "Fx");
+        EXPECT_EQ (info.classFlags, 0u);
+        if (std::strcmp (info.category, "Audio Module Class") == 0)
+        {
+            sawComponent = true;
+            EXPECT_EQ (std::memcmp (info.cid, componentId, 16), 0);
+        }
+        else if (std::strcmp (info.category, "Component Controller Class") == 0)
+        {
+            sawController = true;
+            EXPECT_EQ (std::memcmp (info.cid, controllerId, 16), 0);
+        }
+    }
+    EXPECT_TRUE (sawComponent);
+    EXPECT_TRUE (sawController);
+    factory2->release();
+    factory->release();
+}
+
+TEST (Host, ScanDescribesTheEffect)
+{
+    juce::VST3PluginFormat format;
+    const auto description = describeBundle (format);
+    ASSERT_NE (description, nullptr);
+    EXPECT_EQ (description->name, "Stillmere");
+    EXPECT_EQ (description->manufacturerName, "Korvanstead");
+    EXPECT_EQ (description->version, "0.9.8");
+    EXPECT_EQ (description->category, "Fx");
+    EXPECT_FALSE (description->isInstrument);
+    EXPECT_EQ (description->numInputChannels, 2);
+    EXPECT_EQ (description->numOutputChannels, 2);
+}
+
+TEST (Host, ParametersInOrderWithDefaultsAndHostBypass)
+{
+    HostedPlugin plugin;
+    ASSERT_NE (plugin.instance, nullptr) << plugin.error;
+    EXPECT_EQ (plugin.instance->getName(), "Stillmere");
+
+    const auto& parameters = plugin.instance->getParameters();
+    ASSERT_EQ (parameters.size(), 8);
+    const struct
+    {
+        const char* name;
+        float normalisedDefault;
+    } expected[] = { { "Gate B", 0.35f }, { "Noise Suppressor", 0.0f }, { "Gate C", 0.0f }, { "Gate A", 0.0f },
+                     { "Tail", 0.0f },    { "Tail Length", std::pow (0.085f, 0.36536813f) }, { "Bypass", 0.0f } };
+    for (int i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ (parameters[i]->getName (100), expected[i].name);
+        EXPECT_NEAR (parameters[i]->getValue(), expected[i].normalisedDefault, 1e-6f) << expected[i].name;
+        EXPECT_NEAR (parameters[i]->getDefaultValue(), expected[i].normalisedDefault, 1e-6f) << expected[i].name;
+    }
+    EXPECT_EQ (parameters[5]->getLabel(), "ms");
+    auto* hostBypass = plugin.instance->getBypassParameter();
+    ASSERT_NE (hostBypass, nullptr);
+    EXPECT_EQ (hostBypass, parameters[7]);
+    EXPECT_NE (hostBypass, parameters[6]);
+    EXPECT_EQ (plugin.instance->getLatencySamples(), 0);
+    EXPECT_EQ (plugin.instance->getTailLengthSeconds(), 0.0);
+}
+
+TEST (Host, NegotiatesOnlyMatchingMonoOrStereo)
+{
+    HostedPlugin plugin;
+    ASSERT_NE (plugin.instance, nullptr) << plugin.error;
+    plugin.instance->releaseResources();
+
+    using Set = juce::AudioChannelSet;
+    const struct
+    {
+        Set input, output;
+        bool accepted;
+    } cases[] = { { Set::mono(), Set::mono(), true },
+                  { Set::stereo(), Set::stereo(), true },
+                  { Set::mono(), Set::stereo(), false },
+                  { Set::stereo(), Set::mono(), false },
+                  { Set::createLCR(), Set::createLCR(), false } };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.input);
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (plugin.instance->checkBusesLayoutSupported (layout), c.accepted)
+            << c.input.getDescription() << " -> " << c.output.getDescription();
+    }
+}
+
+TEST (Host, ProcessesIdentityAtRestAndWithInternalBypass)
+{
+    HostedPlugin plugin;
+    ASSERT_NE (plugin.instance, nullptr) << plugin.error;
+    plugin.instance->prepareToPlay (48000.0, 512);
+
+    // With Gate B off every stage is at rest: the plug-in passes audio bit for bit.
+    plugin.parameterNamed ("Gate B")->setValue (0.0f);
+    auto warmUp = noise (2, 512, 1);
+    plugin.process (warmUp);
+    auto block = noise (2, 512, 2);
+    const auto original = block;
+    plugin.process (block);
+    EXPECT_TRUE (identical (block, original));
+
+    // Gate B closes on quiet input; the internal bypass passes it untouched.
+    plugin.parameterNamed ("Gate B")->setValue (1.0f);
+    juce::AudioBuffer<float> quiet (2, 512);
+    quiet.clear();
+    quiet.setSample (0, 500, 0.001f);
+    auto gated = quiet;
+    plugin.process (gated);
+    plugin.process (gated = quiet);
+    EXPECT_LT (gated.getMagnitude (0, 0, 512), 0.001f);
+
+    plugin.parameterNamed ("Bypass")->setValue (1.0f);
+    auto bypassed = quiet;
+    plugin.process (bypassed);
+    EXPECT_TRUE (identical (bypassed, quiet));
+    plugin.instance->releaseResources();
+}

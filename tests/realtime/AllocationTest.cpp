@@ -1,0 +1,180 @@
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Every heap entry point of this binary goes through these replacements; they count
+// calls while a test has armed them, on any thread.
+extern "C" void* __libc_malloc (size_t);
+extern "C" void* __libc_calloc (size_t, size_t);
+extern "C" void* __libc_realloc (void*, size_t);
+extern "C" void* __libc_memalign (size_t, size_t);
+extern "C" void __libc_free (void*);
+
+namespace
+{
+std::atomic<bool> countingArmed { false };
+std::atomic<int> heapCalls { 0 };
+
+void noteHeapCall() noexcept
+{
+    if (countingArmed.load (std::memory_order_relaxed))
+        heapCalls.fetch_add (1, std::memory_order_relaxed);
+}
+} // namespace
+
+extern "C" void* malloc (size_t size)
+{
+    noteHeapCall();
+    return __libc_malloc (size);
+}
+
+extern "C" void* calloc (size_t count, size_t size)
+{
+    noteHeapCall();
+    return __libc_calloc (count, size);
+}
+
+extern "C" void* realloc (void* pointer, size_t size)
+{
+    noteHeapCall();
+    return __libc_realloc (pointer, size);
+}
+
+extern "C" void* memalign (size_t alignment, size_t size)
+{
+    noteHeapCall();
+    return __libc_memalign (alignment, size);
+}
+
+extern "C" int posix_memalign (void** result, size_t alignment, size_t size)
+{
+    noteHeapCall();
+    *result = __libc_memalign (alignment, size);
+    return *result != nullptr ? 0 : ENOMEM;
+}
+
+extern "C" void* aligned_alloc (size_t alignment, size_t size)
+{
+    noteHeapCall();
+    return __libc_memalign (alignment, size);
+}
+
+extern "C" void free (void* pointer)
+{
+    if (pointer != nullptr)
+        noteHeapCall();
+    __libc_free (pointer);
+}
+
+void* operator new (size_t size)
+{
+    noteHeapCall();
+    if (void* pointer = __libc_malloc (size == 0 ? 1 : size))
+        return pointer;
+    throw std::bad_alloc();
+}
+
+void* operator new[] (size_t size)
+{
+    return operator new (size);
+}
+
+void operator delete (void* pointer) noexcept
+{
+    free (pointer);
+}
+
+void operator delete[] (void* pointer) noexcept
+{
+    free (pointer);
+}
+
+void operator delete (void* pointer, size_t) noexcept
+{
+    free (pointer);
+}
+
+void operator delete[] (void* pointer, size_t) noexcept
+{
+    free (pointer);
+}
+
+namespace
+{
+class ScopedHeapCounter
+{
+public:
+    ScopedHeapCounter()
+    {
+        heapCalls.store (0);
+        countingArmed.store (true);
+    }
+    ~ScopedHeapCounter() { countingArmed.store (false); }
+    int calls() const { return heapCalls.load(); }
+};
+
+struct StageSetting
+{
+    const char* name;
+    float gate, hiss, tight, decimator, tail, bypass;
+    bool learn;
+};
+
+const StageSetting settings[] = {
+    { "defaults", 0.35f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false },
+    { "at rest", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false },
+    { "internal bypass", 0.35f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, false },
+    { "every stage", 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, false },
+    { "every stage while learning", 0.5f, 1.0f, 0.5f, 0.5f, 1.0f, 0.0f, true },
+};
+} // namespace
+
+TEST (RealTime, ProcessBlockNeverTouchesTheHeap)
+{
+    // The counter itself must see allocations, or the test would prove nothing.
+    {
+        ScopedHeapCounter counter;
+        auto* probe = new int (3);
+        delete probe;
+        ASSERT_GE (counter.calls(), 2);
+    }
+
+    for (const auto& setting : settings)
+    {
+        for (int channels : { 1, 2 })
+        {
+            StillmereAudioProcessor processor;
+            processor.setPlayConfigDetails (channels, channels, 48000.0, 512);
+            processor.prepareToPlay (48000.0, 512);
+            testing_support::setParameter (processor, "gate", setting.gate);
+            testing_support::setParameter (processor, "hiss", setting.hiss);
+            testing_support::setParameter (processor, "tight", setting.tight);
+            testing_support::setParameter (processor, "decimator", setting.decimator);
+            testing_support::setParameter (processor, "tail", setting.tail);
+            testing_support::setParameter (processor, "bypass", setting.bypass);
+            if (setting.learn)
+                processor.requestLearnToggle();
+
+            // Odd block sizes exercise partial hops; 3 s covers learning frames and profile publication.
+            auto signal = testing_support::makeNoise (channels, 48000 * 3, 0.3f, 21);
+            juce::MidiBuffer midi;
+            int calls = 0;
+            for (int start = 0, block = 0; start < signal.getNumSamples(); ++block)
+            {
+                const int length = std::min ((block % 3 == 0) ? 511 : 64 + block % 100, signal.getNumSamples() - start);
+                juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), channels, start, length);
+                if (setting.learn && block == 200)
+                    processor.requestLearnToggle();
+                ScopedHeapCounter counter;
+                processor.processBlock (view, midi);
+                calls += counter.calls();
+                start += length;
+            }
+            EXPECT_EQ (calls, 0) << setting.name << ", " << channels << " channels";
+        }
+    }
+}

@@ -1,0 +1,268 @@
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+struct PreparedProcessor
+{
+    explicit PreparedProcessor (int channels = 2, double rate = 48000.0)
+    {
+        processor.setPlayConfigDetails (channels, channels, rate, 512);
+        processor.prepareToPlay (rate, 512);
+    }
+
+    void process (juce::AudioBuffer<float>& buffer)
+    {
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+    }
+
+    StillmereAudioProcessor processor;
+};
+
+} // namespace
+
+TEST (Chain, AllStagesAtRestPassAudioBitForBit)
+{
+    for (int channels : { 1, 2 })
+    {
+        PreparedProcessor p (channels);
+        testing_support::setAllStagesAtRest (p.processor);
+        for (int block = 0; block < 8; ++block)
+        {
+            auto buffer = testing_support::makeNoise (channels, 300, 0.7f, (unsigned) block);
+            const auto original = buffer;
+            p.process (buffer);
+            ASSERT_TRUE (testing_support::buffersIdentical (buffer, original)) << channels << " channels, block " << block;
+            EXPECT_FALSE (p.processor.gateAActive.load());
+            EXPECT_FALSE (p.processor.gateBActive.load());
+            EXPECT_FALSE (p.processor.gateCActive.load());
+        }
+    }
+}
+
+TEST (Chain, InternalBypassPassesAudioAndSetsBothMetersToTheInputPeak)
+{
+    PreparedProcessor p;
+    auto loud = testing_support::makeNoise (2, 512, 0.9f, 1);
+    p.process (loud);
+    ASSERT_TRUE (p.processor.gateBActive.load() || p.processor.outputLevel.load() >= 0.0f);
+
+    testing_support::setParameter (p.processor, "bypass", 1.0f);
+    const float rmsEnvelope = p.processor.gateB.gateBRmsEnvelope;
+    auto buffer = testing_support::makeNoise (2, 512, 0.25f, 2);
+    buffer.setSample (1, 100, -0.3f);
+    const auto original = buffer;
+    p.process (buffer);
+
+    EXPECT_TRUE (testing_support::buffersIdentical (buffer, original));
+    EXPECT_EQ (p.processor.inputLevel.load(), 0.3f);
+    EXPECT_EQ (p.processor.outputLevel.load(), 0.3f);
+    EXPECT_FALSE (p.processor.gateAActive.load());
+    EXPECT_FALSE (p.processor.gateBActive.load());
+    EXPECT_FALSE (p.processor.gateCActive.load());
+    EXPECT_EQ (p.processor.gateB.gateBRmsEnvelope, rmsEnvelope);
+}
+
+TEST (Chain, LearnRequestWaitsWhileBypassIsOn)
+{
+    PreparedProcessor p;
+    testing_support::setParameter (p.processor, "bypass", 1.0f);
+    p.processor.requestLearnToggle();
+    auto buffer = testing_support::makeNoise (2, 512, 0.1f, 4);
+    p.process (buffer);
+    EXPECT_TRUE (p.processor.spectralState.learnToggleRequested.load());
+
+    testing_support::setParameter (p.processor, "bypass", 0.0f);
+    p.process (buffer);
+    EXPECT_FALSE (p.processor.spectralState.learnToggleRequested.load());
+}
+
+TEST (Chain, MetersDecayByNineTenthsPerBlock)
+{
+    PreparedProcessor p;
+    testing_support::setAllStagesAtRest (p.processor);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    buffer.setSample (0, 10, 0.5f);
+    p.process (buffer);
+    EXPECT_EQ (p.processor.inputLevel.load(), 0.5f);
+    EXPECT_EQ (p.processor.outputLevel.load(), 0.5f);
+
+    buffer.clear();
+    p.process (buffer);
+    EXPECT_EQ (p.processor.inputLevel.load(), 0.9f * 0.5f);
+    EXPECT_EQ (p.processor.outputLevel.load(), 0.9f * 0.5f);
+
+    juce::AudioBuffer<float> empty (2, 0);
+    p.process (empty);
+    EXPECT_EQ (p.processor.inputLevel.load(), 0.9f * (0.9f * 0.5f));
+    EXPECT_FALSE (p.processor.gateBActive.load());
+}
+
+TEST (Chain, EmptyBlockClearsFlagsAndKeepsStageState)
+{
+    PreparedProcessor p;
+    auto silence = juce::AudioBuffer<float> (2, 512);
+    silence.clear();
+    p.process (silence);
+    ASSERT_TRUE (p.processor.gateBActive.load());
+    const float tailGain = p.processor.tail.tailGain;
+    const float envelope = p.processor.gateB.gateBRmsEnvelope;
+
+    juce::AudioBuffer<float> empty (2, 0);
+    p.process (empty);
+    EXPECT_FALSE (p.processor.gateBActive.load());
+    EXPECT_EQ (p.processor.tail.tailGain, tailGain);
+    EXPECT_EQ (p.processor.gateB.gateBRmsEnvelope, envelope);
+}
+
+TEST (Chain, GateBClosesOnSilenceAndFlagsActivity)
+{
+    PreparedProcessor p;
+    juce::AudioBuffer<float> buffer (2, 4800);
+    buffer.clear();
+    p.process (buffer);
+    EXPECT_TRUE (p.processor.gateBActive.load());
+    EXPECT_FALSE (p.processor.gateCActive.load());
+    EXPECT_FALSE (p.processor.gateAActive.load());
+}
+
+TEST (Chain, SteadyLoudSignalOpensGateBFully)
+{
+    for (int channels : { 1, 2 })
+    {
+        PreparedProcessor p (channels);
+        juce::AudioBuffer<float> buffer (channels, 48000);
+        for (int channel = 0; channel < channels; ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (channel, i, 0.5f * std::sin (0.05f * (float) i));
+        testing_support::processInBlocks (p.processor, buffer, 480);
+
+        juce::AudioBuffer<float> tone (channels, 480);
+        for (int channel = 0; channel < channels; ++channel)
+            for (int i = 0; i < 480; ++i)
+                tone.setSample (channel, i, 0.5f * std::sin (0.05f * (float) (48000 + i)));
+        const auto original = tone;
+        p.process (tone);
+        EXPECT_TRUE (testing_support::buffersIdentical (tone, original)) << channels;
+        EXPECT_FALSE (p.processor.gateBActive.load());
+    }
+}
+
+TEST (Chain, GateBOffForcesUnityGainWhileItsStateMoves)
+{
+    PreparedProcessor p;
+    testing_support::setAllStagesAtRest (p.processor);
+    testing_support::setParameter (p.processor, "gate", 0.0f);
+    p.processor.parameters.getRawParameterValue ("gate")->store (0.0001f);
+
+    auto buffer = testing_support::makeNoise (2, 512, 0.001f, 9);
+    const auto original = buffer;
+    const float envelopeBefore = p.processor.gateB.gateBRmsEnvelope;
+    p.process (buffer);
+    EXPECT_TRUE (testing_support::buffersIdentical (buffer, original));
+    EXPECT_FALSE (p.processor.gateBActive.load());
+    EXPECT_NE (p.processor.gateB.gateBRmsEnvelope, envelopeBefore);
+}
+
+TEST (Chain, ClearsOutputChannelsWithoutInput)
+{
+    StillmereAudioProcessor processor;
+    processor.setPlayConfigDetails (1, 2, 48000.0, 64);
+    processor.prepareToPlay (48000.0, 64);
+    testing_support::setParameter (processor, "bypass", 1.0f);
+    auto buffer = testing_support::makeNoise (2, 64, 0.5f, 5);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (1, 0, 64), 0.0f);
+    EXPECT_GT (buffer.getMagnitude (0, 0, 64), 0.0f);
+}
+
+TEST (Chain, NonFiniteParameterValuesCannotPoisonTheStages)
+{
+    PreparedProcessor p;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const char* id : { "gate", "hiss", "tight", "decimator", "tail", "tailLength" })
+        p.processor.parameters.getRawParameterValue (id)->store (id[0] == 't' ? inf : nan);
+    p.processor.parameters.getRawParameterValue ("bypass")->store (nan);
+
+    auto buffer = testing_support::makeNoise (2, 2048, 0.5f, 6);
+    testing_support::processInBlocks (p.processor, buffer, 256);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i)));
+    EXPECT_TRUE (std::isfinite (p.processor.tail.tailGain));
+    EXPECT_TRUE (std::isfinite (p.processor.gateB.gateBSmoothedDb));
+}
+
+TEST (Tail, FallsFastToTheKneeThenWithTheTailLength)
+{
+    const double rate = 48000.0;
+    TailSmoother tail;
+    tail.prepareBlock (rate, 500.0f);
+    EXPECT_EQ (tail.fastCoefficient, std::exp (-1.0f / 96.0f));
+    EXPECT_EQ (tail.slowCoefficient, std::exp (-1.0f / 24000.0f));
+
+    // Above the knee the gain follows the 2 ms coefficient.
+    float expected = 1.0f;
+    int samples = 0;
+    while (tail.tailGain > TailSmoother::knee)
+    {
+        expected = tail.fastCoefficient * expected + (1.0f - tail.fastCoefficient) * 0.0f;
+        ASSERT_EQ (tail.process (0.0f, true), expected);
+        ++samples;
+    }
+    // e^(-t / 2 ms) reaches -18 dB after about 4.1 ms.
+    EXPECT_NEAR (samples, 199, 2);
+
+    const float atKnee = tail.tailGain;
+    EXPECT_EQ (tail.process (0.0f, true), tail.slowCoefficient * atKnee);
+
+    EXPECT_EQ (tail.process (0.8f, true), 0.8f);
+    EXPECT_EQ (tail.process (0.1f, false), 0.1f);
+}
+
+TEST (Tail, ZeroLengthStillUsesOneMillisecond)
+{
+    TailSmoother tail;
+    tail.prepareBlock (48000.0, 0.0f);
+    EXPECT_EQ (tail.slowCoefficient, std::exp (-1.0f / 48.0f));
+}
+
+TEST (Tail, SmoothsTheGateClosingInTheChain)
+{
+    auto run = [] (bool tailOn)
+    {
+        PreparedProcessor p;
+        testing_support::setParameter (p.processor, "tail", tailOn ? 1.0f : 0.0f);
+        testing_support::setParameter (p.processor, "tailLength", 300.0f);
+        juce::AudioBuffer<float> buffer (1, 48000);
+        buffer.clear();
+        for (int i = 0; i < 24000; ++i)
+            buffer.setSample (0, i, 0.5f);
+        juce::AudioBuffer<float> stereo (2, 48000);
+        stereo.copyFrom (0, 0, buffer, 0, 0, 48000);
+        stereo.copyFrom (1, 0, buffer, 0, 0, 48000);
+        testing_support::processInBlocks (p.processor, stereo, 480);
+        return p.processor.tail.tailGain;
+    };
+    // Half a second after the signal stops, the tail still holds some gain that the gate alone does not.
+    EXPECT_GT (run (true), 1e-4f);
+    EXPECT_LT (run (false), 1e-4f);
+}
+
+TEST (GainMath, DbToGain)
+{
+    EXPECT_EQ (dbToGain (-120.0f), 0.0f);
+    EXPECT_EQ (dbToGain (-130.0f), 0.0f);
+    EXPECT_EQ (dbToGain (0.0f), 1.0f);
+    EXPECT_EQ (dbToGain (-6.0f), std::exp (-6.0f * 0.115129255f));
+    EXPECT_GT (dbToGain (-119.99f), 0.0f);
+    EXPECT_EQ (minActiveAmount, 9.99999975e-05f);
+}
