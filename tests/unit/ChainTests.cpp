@@ -50,7 +50,9 @@ TEST (Chain, InternalBypassPassesAudioAndSetsBothMetersToTheInputPeak)
     PreparedProcessor p;
     auto loud = testing_support::makeNoise (2, 512, 0.9f, 1);
     p.process (loud);
-    ASSERT_TRUE (p.processor.gateBActive.load() || p.processor.outputLevel.load() >= 0.0f);
+    // Both meters stand above the coming peak, so a decay would show.
+    ASSERT_GT (0.9f * p.processor.inputLevel.load(), 0.3f);
+    ASSERT_GT (0.9f * p.processor.outputLevel.load(), 0.3f);
 
     testing_support::setParameter (p.processor, "bypass", 1.0f);
     const float rmsEnvelope = p.processor.gateB.gateBRmsEnvelope;
@@ -252,4 +254,110 @@ TEST (GainMath, DbToGain)
     EXPECT_EQ (dbToGain (-6.0f), std::exp (-6.0f * 0.115129255f));
     EXPECT_GT (dbToGain (-119.99f), 0.0f);
     EXPECT_EQ (minActiveAmount, 9.99999975e-05f);
+}
+
+TEST (Chain, ComposesGateCGateBAndTailSampleBySample)
+{
+    // The same stages driven by hand, in the chain's order, must give the chain's output bit for bit.
+    juce::ScopedNoDenormals noDenormals;
+    PreparedProcessor p;
+    testing_support::setParameter (p.processor, "gate", 0.6f);
+    testing_support::setParameter (p.processor, "tight", 0.5f);
+    testing_support::setParameter (p.processor, "tail", 1.0f);
+    testing_support::setParameter (p.processor, "tailLength", 40.0f);
+
+    GateC gateC;
+    GateB gateB;
+    TailSmoother tail;
+    gateC.prepare (48000.0);
+    gateB.prepare (48000.0);
+    tail.reset();
+
+    const float gate = testing_support::rawParameter (p.processor, "gate");
+    const float tight = testing_support::rawParameter (p.processor, "tight");
+    bool sawAttenuation = false;
+    for (int block = 0; block < 40; ++block)
+    {
+        // Bursts with silent gaps, the two channels at different levels.
+        auto buffer = testing_support::makeNoise (2, 480, block % 4 == 0 ? 0.3f : 0.0005f, 100u + (unsigned) block);
+        buffer.applyGain (1, 0, 480, 0.25f);
+        const auto input = buffer;
+        p.process (buffer);
+
+        tail.prepareBlock (48000.0, 40.0f);
+        float outputPeak = 0.0f;
+        for (int i = 0; i < 480; ++i)
+        {
+            const float x0 = input.getSample (0, i), x1 = input.getSample (1, i);
+            gateC.processGateCDetector (std::max (std::abs (x0), std::abs (x1)), tight);
+            const float d = dbToGain (gateC.gateCGainADb);
+            const float dd = dbToGain (gateC.gateCGainBDb - gateC.gateCGainADb);
+            const float y0 = d * x0, y1 = d * x1;
+            const float rms = std::sqrt ((y0 * y0 + y1 * y1) / 2.0f);
+            const float gB = dbToGain (gateB.processGateB (rms, std::max (std::abs (y0), std::abs (y1)), gate));
+            const float gain = tail.process ((gB * d) * dd, true);
+            ASSERT_EQ (buffer.getSample (0, i), x0 * gain) << "block " << block << ", sample " << i;
+            ASSERT_EQ (buffer.getSample (1, i), x1 * gain) << "block " << block << ", sample " << i;
+            outputPeak = std::max ({ outputPeak, std::abs (x0 * gain), std::abs (x1 * gain) });
+            sawAttenuation = sawAttenuation || gain < 0.5f;
+        }
+        EXPECT_GE (p.processor.outputLevel.load(), outputPeak);
+    }
+    EXPECT_TRUE (sawAttenuation);
+}
+
+TEST (Chain, OutputMeterReadsTheProcessedAudio)
+{
+    PreparedProcessor p;
+    auto settle = testing_support::makeNoise (2, 48000, 0.001f, 7);
+    p.process (settle);
+    const float inputMeter = p.processor.inputLevel.load();
+    const float outputMeter = p.processor.outputLevel.load();
+
+    // Gate B holds this quiet noise down, so the two meters part.
+    auto quiet = testing_support::makeNoise (2, 4800, 0.001f, 8);
+    const float inputPeak = testing_support::peakOf (quiet);
+    p.process (quiet);
+    const float outputPeak = testing_support::peakOf (quiet);
+    EXPECT_LT (outputPeak, 0.5f * inputPeak);
+    EXPECT_EQ (p.processor.inputLevel.load(), std::max (0.9f * inputMeter, inputPeak));
+    EXPECT_EQ (p.processor.outputLevel.load(), std::max (0.9f * outputMeter, outputPeak));
+}
+
+TEST (Chain, NotANumberBypassCountsAsOff)
+{
+    PreparedProcessor p;
+    p.processor.parameters.getRawParameterValue ("bypass")->store (std::numeric_limits<float>::quiet_NaN());
+    juce::AudioBuffer<float> buffer (2, 480);
+    buffer.clear();
+    buffer.setSample (0, 0, 0.001f);
+    p.process (buffer);
+    EXPECT_TRUE (p.processor.gateBActive.load());
+    EXPECT_LT (std::abs (buffer.getSample (0, 0)), 0.001f);
+}
+
+TEST (Chain, PreparingTwiceEqualsPreparingOnce)
+{
+    PreparedProcessor p;
+    testing_support::setParameter (p.processor, "tail", 1.0f);
+    testing_support::setParameter (p.processor, "tight", 0.5f);
+    auto signal = testing_support::makeNoise (2, 4800, 0.2f, 3);
+    testing_support::processInBlocks (p.processor, signal, 480);
+    juce::AudioBuffer<float> silence (2, 480);
+    silence.clear();
+    p.process (silence);
+    ASSERT_LT (p.processor.tail.tailGain, 1.0f);
+
+    auto runAfterPrepares = [&] (int prepares)
+    {
+        for (int i = 0; i < prepares; ++i)
+            p.processor.prepareToPlay (48000.0, 512);
+        EXPECT_EQ (p.processor.tail.tailGain, 1.0f);
+        auto block = testing_support::makeNoise (2, 1024, 0.2f, 4);
+        p.process (block);
+        return block;
+    };
+    const auto once = runAfterPrepares (1);
+    const auto twice = runAfterPrepares (2);
+    EXPECT_TRUE (testing_support::buffersIdentical (once, twice));
 }

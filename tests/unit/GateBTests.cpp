@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -19,13 +21,13 @@ GateB preparedGateB (double rate = 48000.0)
 
 TEST (GateB, ThresholdAndSlope)
 {
-    EXPECT_FLOAT_EQ (gateBThresholdDb (0.0f), -61.59f);
-    EXPECT_FLOAT_EQ (gateBThresholdDb (0.35f), -48.9655f);
-    EXPECT_FLOAT_EQ (gateBThresholdDb (1.0f), -25.52f);
-    EXPECT_EQ (gateBThresholdDb (-3.0f), gateBThresholdDb (0.0f));
-    EXPECT_EQ (gateBThresholdDb (7.0f), gateBThresholdDb (1.0f));
-    EXPECT_EQ (gateBThresholdDb (0.35f), 0.35f * 36.07f - 62.45f + 0.86f);
-    EXPECT_FLOAT_EQ (gateBSlope (0.35f), 0.949625f);
+    EXPECT_EQ (gateBThresholdDb (0.0f), -61.59f);
+    EXPECT_EQ (gateBThresholdDb (0.35f), -48.9655f);
+    EXPECT_EQ (gateBThresholdDb (1.0f), -25.52f);
+    EXPECT_EQ (gateBThresholdDb (-3.0f), -61.59f);
+    EXPECT_EQ (gateBThresholdDb (7.0f), -25.52f);
+    EXPECT_EQ (gateBSlope (0.35f), 0.949625f);
+    EXPECT_EQ (gateBSlope (0.0f), 0.9358f);
 }
 
 TEST (GateB, StaticCurveIsClampedToItsRange)
@@ -118,11 +120,95 @@ TEST (GateB, SmootherSpeedsUpForLargeRises)
     EXPECT_EQ (gate.gateBSmoothedDb, (staticGain - -120.0f) * (1.0f - fastCoefficient) + -120.0f);
 }
 
-TEST (GateB, MonoDetectorRmsEqualsPeak)
+TEST (GateB, SlowSpringOvershootsWhenOpeningButNotWhenClosing)
 {
-    // The chain feeds a mono frame as |x| for both; the two envelopes then agree.
+    juce::ScopedNoDenormals noDenormals;
     auto gate = preparedGateB();
-    for (int i = 0; i < 1000; ++i)
-        gate.processGateB (0.25f, 0.25f, 0.35f);
-    EXPECT_FLOAT_EQ (gate.gateBRmsEnvelope, gate.gateBPeakEnvelope);
+    float highest = -120.0f;
+    for (int i = 0; i < 24000; ++i)
+    {
+        gate.processGateB (0.5f, 0.5f, 0.35f);
+        highest = std::max (highest, gate.gateBSlowSpringPosition);
+    }
+    // Lightly damped on the way up: the position passes 0 dB, the slow path stays clamped at 0.
+    EXPECT_GT (highest, 1.0f);
+
+    float lowest = 0.0f;
+    for (int i = 0; i < 96000; ++i)
+    {
+        gate.processGateB (0.0f, 0.0f, 0.35f);
+        lowest = std::min (lowest, gate.gateBSlowSpringPosition);
+        ASSERT_GE (gate.gateBOutputSpringPosition, -120.0f);
+        ASSERT_LE (gate.gateBOutputSpringPosition, 0.0f);
+    }
+    // Overdamped on the way down: it creeps toward -120 dB without passing it.
+    EXPECT_GE (lowest, -120.0f);
+    EXPECT_LT (lowest, -100.0f);
+}
+
+TEST (GateB, TransientFollowerHoldsBetweenTheTwoKnees)
+{
+    juce::ScopedNoDenormals noDenormals;
+    auto gate = preparedGateB();
+    for (int i = 0; i < 4800; ++i)
+        gate.processGateB (0.5f, 0.5f, 0.35f);
+    const float envelope = gate.gateBTransientEnvelope;
+
+    // Peak envelope far below the knee, RMS level still above it: the follower holds.
+    gate.gateBPeakEnvelope = 0.0f;
+    gate.processGateB (0.5f, 0.0f, 0.35f);
+    EXPECT_EQ (gate.gateBTransientEnvelope, envelope);
+
+    // Both below: it decays toward 0 with the 40 ms coefficient.
+    gate.gateBRmsEnvelope = 0.0f;
+    gate.gateBPeakEnvelope = 0.0f;
+    gate.processGateB (0.0f, 0.0f, 0.35f);
+    const float decay = 1.0f - std::exp (-1.0f / static_cast<float> (static_cast<double> (0.04f) * 48000.0));
+    EXPECT_EQ (gate.gateBTransientEnvelope, (0.0f - envelope) * decay + envelope);
+}
+
+TEST (GateB, TrajectoryOfABurstBetweenSilences)
+{
+    // Reference values of this implementation, checked against the gate's equations; they pin
+    // every constant, branch and coefficient of both paths on open, hold and close.
+    struct Point
+    {
+        int sample;
+        float db;
+    };
+    const struct
+    {
+        double rate;
+        std::vector<Point> points;
+    } cases[] = {
+        { 48000.0,
+          { { 0, -119.153862f }, { 1200, -78.7536392f }, { 2400, -103.058083f }, { 2420, -82.993866f },
+            { 2460, -36.5035553f }, { 2520, 0.0f }, { 7200, 0.0f }, { 7600, -0.000180962496f },
+            { 8400, -1.7661725e-05f }, { 9600, -7.39047527f }, { 10800, -27.8619194f },
+            { 12000, -52.7190132f }, { 13200, -78.3366318f } } },
+        { 44100.0,
+          { { 0, -119.079536f }, { 1102, -78.7404938f }, { 2204, -103.042595f }, { 2225, -80.3265991f },
+            { 2265, -31.7279129f }, { 2325, 0.0f }, { 6612, 0.0f }, { 7015, -0.000164687386f },
+            { 7714, -1.80615953e-05f }, { 8816, -7.40018559f }, { 9918, -27.8544712f },
+            { 11020, -52.6980705f }, { 12122, -78.3035355f }, { 13224, -104.020096f } } },
+    };
+
+    juce::ScopedNoDenormals noDenormals;
+    for (const auto& c : cases)
+    {
+        auto gate = preparedGateB (c.rate);
+        const int length = static_cast<int> (c.rate * 0.3);
+        size_t next = 0;
+        for (int i = 0; i < length && next < c.points.size(); ++i)
+        {
+            const float x = (i >= length / 6 && i < length / 2) ? 0.2f * static_cast<float> (std::sin (0.07 * i)) : 0.0f;
+            const float result = gate.processGateB (std::abs (x), std::abs (x), 0.35f);
+            if (i == c.points[next].sample)
+            {
+                EXPECT_FLOAT_EQ (result, c.points[next].db) << c.rate << " Hz, sample " << i;
+                ++next;
+            }
+        }
+        EXPECT_EQ (next, c.points.size());
+    }
 }

@@ -33,6 +33,8 @@ TEST (Parameters, SevenInHostOrderWithDefaults)
         EXPECT_TRUE (parameter->isAutomatable());
         EXPECT_FALSE (parameter->isMetaParameter());
     }
+    // The framework snaps the default onto the 0.001 grid: that, not 0.35f, is what the chain reads.
+    EXPECT_EQ (testing_support::rawParameter (processor, "gate"), 0.35000002f);
     EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (list[4]), nullptr);
     EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (list[6]), nullptr);
     EXPECT_EQ (processor.parameters.state.getType().toString(), "PARAMETERS");
