@@ -23,6 +23,18 @@ float finiteOr (float value, float fallback) noexcept
     return std::isfinite (value) ? value : fallback;
 }
 
+// An upstream NaN or infinity would otherwise lock every stage's filters and envelopes for good.
+void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        float* samples = buffer.getWritePointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+}
+
 float peakOfChannels (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
     float peak = 0.0f;
@@ -103,6 +115,8 @@ void StillmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     const float decimatorAmount = finiteOr (rawParameters.decimator->load (std::memory_order_relaxed), 0.0f);
     const bool tailOn = isSwitchOn (rawParameters.tail->load (std::memory_order_relaxed));
     const float tailLengthMs = std::clamp (finiteOr (rawParameters.tailLength->load (std::memory_order_relaxed), 0.0f), 0.0f, 1000.0f);
+
+    replaceNonFiniteSamples (buffer, std::max (numIoChannels, std::min (numBufferChannels, spectralState.numChannels)), numSamples);
 
     const float peakIn = peakOfChannels (buffer, numIoChannels, numSamples);
     inputLevel.store (std::max (meterDecay * inputLevel.load (std::memory_order_relaxed), peakIn), std::memory_order_relaxed);

@@ -361,3 +361,24 @@ TEST (Chain, PreparingTwiceEqualsPreparingOnce)
     const auto twice = runAfterPrepares (2);
     EXPECT_TRUE (testing_support::buffersIdentical (once, twice));
 }
+
+TEST (Chain, NonFiniteInputSamplesDoNotLockTheStages)
+{
+    PreparedProcessor p;
+    testing_support::setParameter (p.processor, "decimator", 0.5f);
+    testing_support::setParameter (p.processor, "tight", 0.5f);
+    testing_support::setParameter (p.processor, "tail", 1.0f);
+    auto poisoned = testing_support::makeNoise (2, 512, 0.3f, 1);
+    poisoned.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+    poisoned.setSample (1, 200, std::numeric_limits<float>::infinity());
+    p.process (poisoned);
+    EXPECT_TRUE (std::isfinite (poisoned.getSample (0, 100)));
+    EXPECT_TRUE (std::isfinite (poisoned.getSample (1, 200)));
+
+    auto later = testing_support::makeNoise (2, 4800, 0.3f, 2);
+    p.process (later);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < later.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (later.getSample (channel, i)));
+    EXPECT_GT (testing_support::peakOf (later), 0.0f);
+}
