@@ -261,7 +261,7 @@ TEST (ProfilePanel, KnobDragEndsARunningLearnPass)
     auto& processor = harness.processor;
     auto& editor = *harness.editor;
     processor.prepareToPlay (48000.0, 512);
-    auto noise = testing_support::makeNoise (2, 512, 0.1f, 7);
+    auto noise = testing_support::makeNoise (2, 4096, 0.1f, 7);
 
     editor_testing::click (Access::profileButton (editor), leftButton);
     testing_support::processInBlocks (processor, noise, 512);
