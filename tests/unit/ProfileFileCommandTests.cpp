@@ -131,8 +131,16 @@ TEST_F (ProfileFileCommands, DefaultFolderLiesBelowTheUsersDataFolder)
         const ScopedEnvironment unset ("XDG_DATA_HOME", nullptr);
         EXPECT_EQ (defaultProfileFolder(), home.getChildFile (".local/share/Common Files/VST3/SM"));
     }
-    const ScopedEnvironment relative ("XDG_DATA_HOME", "relative/data");
-    EXPECT_EQ (programFilesFolder(), home.getChildFile (".local/share"));
+    {
+        const ScopedEnvironment relative ("XDG_DATA_HOME", "relative/data");
+        EXPECT_EQ (programFilesFolder(), home.getChildFile (".local/share"));
+    }
+
+    // When the system names no folder at all, the path continues from the root.
+    const ScopedEnvironment unset ("XDG_DATA_HOME", nullptr);
+    const ScopedEnvironment noHome ("HOME", "");
+    EXPECT_EQ (programFilesFolder(), juce::File());
+    EXPECT_EQ (defaultProfileFolder(), juce::File ("/Common Files/VST3/SM"));
 }
 
 TEST_F (ProfileFileCommands, DialogSettings)
