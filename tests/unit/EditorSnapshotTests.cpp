@@ -70,6 +70,7 @@ TEST (EditorSnapshot, WindowInItsMainStates)
     const auto learningFill = insideLeftOf (learning, Access::profileButton (editor));
     EXPECT_GT (learningFill.getRed(), learningFill.getGreen()) << "LEARNING is red";
     spectral.learningNoiseProfile = false;
+    spectral.learnProgress = 1.0f;
 
     editor_testing::click (Access::profileButton (editor), editor_testing::rightButton);
     const auto open = snapshotOf (editor, "editor-panel-open");
