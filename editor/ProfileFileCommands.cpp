@@ -39,6 +39,21 @@ void showProfileError (juce::Component* associatedComponent, const juce::String&
                                                  associatedComponent, nullptr);
 }
 
+void askToReplaceProfileFile (juce::Component* associatedComponent, const juce::File& file, std::function<void()> onReplace)
+{
+    // The framework's own overwrite question, so that it reads like the dialog's.
+    const auto options = juce::MessageBoxOptions::makeOptionsOkCancel (
+        juce::MessageBoxIconType::WarningIcon, "Stillmere",
+        TRANS ("There's already a file called: FLNM").replace ("FLNM", file.getFullPathName()) + "\n\n"
+            + TRANS ("Are you sure you want to overwrite it?"),
+        TRANS ("Overwrite"), TRANS ("Cancel"), associatedComponent);
+    juce::NativeMessageBox::showAsync (options, [onReplace = std::move (onReplace)] (int buttonIndex)
+                                       {
+                                           if (buttonIndex == 0)
+                                               onReplace();
+                                       });
+}
+
 ProfileChooserSettings loadProfileChooserSettings (const juce::File& profileFolder)
 {
     return { "Load Stillmere Noise Profile", profileFolder, profilePatterns,
@@ -116,6 +131,21 @@ void StillmereAudioProcessorEditor::saveProfileChosen (SafePointer<StillmereAudi
         return;
 
     const auto file = withJsonExtension (chosenFile);
+    if (file != chosenFile && file.existsAsFile())
+    {
+        askToReplaceProfileFile (editor.getComponent(), file, [editor, file] { saveProfileTo (editor, file); });
+        return;
+    }
+
+    saveProfileTo (editor, file);
+}
+
+void StillmereAudioProcessorEditor::saveProfileTo (SafePointer<StillmereAudioProcessorEditor> editor, const juce::File& file)
+{
+    if (editor == nullptr)
+        return;
+
+    // The profile is taken now: one cleared while the dialog was open leaves nothing to save.
     if (! writeProfileFile (file, editor->audioProcessor.createNoiseProfileJson()))
         showProfileError (editor.getComponent(), "Could not save the noise profile.");
 }

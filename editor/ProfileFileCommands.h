@@ -18,6 +18,10 @@ bool writeProfileFile (const juce::File& file, const juce::String& jsonText);
 // Warning box titled with the product name; returns at once.
 void showProfileError (juce::Component* associatedComponent, const juce::String& message);
 
+// Asks before a save replaces a file that the save dialog never showed the user (the dialog only
+// confirmed the name it returned, before ".json" was put in place); runs onReplace on consent.
+void askToReplaceProfileFile (juce::Component* associatedComponent, const juce::File& file, std::function<void()> onReplace);
+
 struct ProfileChooserSettings
 {
     juce::String title;

@@ -40,6 +40,7 @@ private:
     void launchSaveChooser();
     static void loadProfileChosen (juce::Component::SafePointer<StillmereAudioProcessorEditor> editor, const juce::File& chosenFile);
     static void saveProfileChosen (juce::Component::SafePointer<StillmereAudioProcessorEditor> editor, const juce::File& chosenFile);
+    static void saveProfileTo (juce::Component::SafePointer<StillmereAudioProcessorEditor> editor, const juce::File& file);
 
     // Declaration order is destruction order: the look-and-feel outlives every control, and each
     // attachment goes before the control it binds.

@@ -120,6 +120,18 @@ inline std::vector<ShownMessageBox> takeMessageBoxes()
     return shown;
 }
 
+// Clicks a button of the message box that is shown and lets its answer arrive.
+inline bool answerMessageBox (const juce::String& buttonText)
+{
+    dispatchPendingMessages();
+    auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    if (box == nullptr)
+        return false;
+    box->triggerButtonClick (buttonText);
+    dispatchPendingMessages();
+    return true;
+}
+
 inline juce::Image render (juce::Component& component)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);

@@ -330,6 +330,49 @@ TEST_F (ProfileFileCommands, SavedFileHoldsTheProfileWithItsExtension)
     EXPECT_EQ (other.createNoiseProfileJson(), expectedText);
 }
 
+TEST_F (ProfileFileCommands, ReplacingAFileTheDialogNeverShowedAsksFirst)
+{
+    harness.processor.spectralState.noiseProfileReady = true;
+    const auto existing = writeFile ("noise.json", "keep");
+
+    // Typed as noise.txt, confirmed by the dialog as such, but saved as noise.json.
+    choose (2, scratch.getFile().getChildFile ("noise.txt"));
+    const auto boxes = takeMessageBoxes();
+    ASSERT_EQ (boxes.size(), 1u);
+    EXPECT_EQ (boxes[0].title, "Stillmere");
+    EXPECT_EQ (boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_TRUE (boxes[0].message.contains (existing.getFullPathName())) << boxes[0].message;
+    EXPECT_EQ (existing.loadFileAsString(), "keep") << "dismissed: nothing written";
+
+    choose (2, scratch.getFile().getChildFile ("noise.txt"));
+    ASSERT_TRUE (editor_testing::answerMessageBox ("Cancel"));
+    EXPECT_TRUE (takeMessageBoxes().empty());
+    EXPECT_EQ (existing.loadFileAsString(), "keep");
+
+    // The editor closes while the question is open: a later answer writes nothing.
+    choose (2, scratch.getFile().getChildFile ("noise.txt"));
+    harness.close();
+    ASSERT_TRUE (editor_testing::answerMessageBox ("Overwrite"));
+    EXPECT_TRUE (takeMessageBoxes().empty());
+    EXPECT_EQ (existing.loadFileAsString(), "keep");
+}
+
+TEST_F (ProfileFileCommands, ConsentReplacesTheFileThatWasNeverShown)
+{
+    storeProfile (0.5f);
+    const auto existing = writeFile ("noise.json", "keep");
+    choose (2, scratch.getFile().getChildFile ("noise"));
+    ASSERT_TRUE (editor_testing::answerMessageBox ("Overwrite"));
+    EXPECT_TRUE (takeMessageBoxes().empty());
+    EXPECT_TRUE (existing.loadFileAsString().startsWith ("{")) << existing.loadFileAsString();
+
+    // The file the dialog returned was confirmed there already.
+    writeFile ("noise.json", "keep");
+    choose (2, existing);
+    EXPECT_TRUE (takeMessageBoxes().empty());
+    EXPECT_TRUE (existing.loadFileAsString().startsWith ("{"));
+}
+
 TEST_F (ProfileFileCommands, ClearTakesEffectAtOnce)
 {
     storeProfile (1.0f);
