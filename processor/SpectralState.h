@@ -27,6 +27,12 @@ public:
     void handleLearnToggle() noexcept;
     void adoptStoredProfile() noexcept;
     void process (juce::AudioBuffer<float>& buffer, float hissAmount) noexcept;
+    void accumulateNoiseProfile() noexcept;
+
+    // The stored profile is shared between threads without a lock: every entry is written
+    // and read as a relaxed atomic, and a write is published by the generation increment.
+    void publishStoredProfile (const float* values, bool ready, float progress) noexcept;
+    void copyStoredProfile (float* destination) const noexcept;
 
     double analysisSampleRate = 48000.0;
     int numChannels = 2;
@@ -67,4 +73,20 @@ public:
     float slowEnergy = 0.0f;
     bool slowEnergyInitialised = false;
     float smoothedAmount = 0.0f;
+
+private:
+    void fillRateIndependentTables() noexcept;
+    void updateRateConstants() noexcept;
+    void processHop (float* const* channels, int numActiveChannels, int start, int length, float amount) noexcept;
+    float updateShortTermEnergy (const float* mono, int length) noexcept;
+    void analyseFrame() noexcept;
+    void learnStep (int length) noexcept;
+    void computeSuppressionGains (float shortTermEnergy) noexcept;
+    bool isTransient (float shortTermEnergy) const noexcept;
+    void updateSlowEnergy (float shortTermEnergy) noexcept;
+
+    // Derived from analysisSampleRate once per prepare instead of once per hop.
+    float amountSmoothingCoefficients[hopSize + 1] {};
+    int learnDurationSamples = 43200;
+    int lowBinLimit = 4;
 };
