@@ -1,5 +1,6 @@
 #include "SpectralState.h"
 
+#include "GainMath.h"
 #include "MinimumPhaseFilter.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@ constexpr int learnFrameInterval = 512;
 constexpr double learnDurationSeconds = 0.9;
 constexpr float amountSmoothingSeconds = 0.025f;
 constexpr float amountSnapDistance = 0.00001f;
-constexpr float activityThreshold = 0.0001f;
 constexpr float shortTermEnergySeconds = 0.009f;
 constexpr int minEnergyRingLength = 128;
 constexpr float powerFloor = 1.0e-30f;
@@ -50,30 +50,42 @@ float loadRelaxed (const float& source) noexcept
    #endif
 }
 
-struct OverSubtraction
-{
-    float alpha;
-    float floorDb;
-};
+} // namespace
 
-OverSubtraction overSubtractionFor (float amount) noexcept
+int shortTermEnergyRingLength (double sampleRate) noexcept
 {
-    if (amount <= 0.0f)
+    return std::clamp (juce::roundToInt ((float) sampleRate * shortTermEnergySeconds), minEnergyRingLength, SpectralState::maxEnergyRingLength);
+}
+
+int learnSamplesForFullProgress (double sampleRate) noexcept
+{
+    return std::max (firstLearnFrameSamples, juce::roundToInt (sampleRate * learnDurationSeconds));
+}
+
+int lowFrequencyBinLimit (double sampleRate) noexcept
+{
+    return (int) std::clamp (std::ceil (lowBinFrequencyTimesFftSize / sampleRate), 1.0, (double) (numProfileBins - 1));
+}
+
+OverSubtraction overSubtractionFor (float smoothedAmount) noexcept
+{
+    const float s = smoothedAmount;
+    if (s <= 0.0f)
         return { 0.0f, 0.0f };
-    if (amount <= 0.33333334f)
+    if (s <= 0.33333334f)
     {
-        const float t = amount / 0.33333334f;
+        const float t = s / 0.33333334f;
         return { t, -12.0f * t };
     }
-    if (amount <= 0.6666667f)
+    if (s <= 0.6666667f)
     {
-        const float t = (amount - 0.33333334f) / 0.33333334f;
+        const float t = (s - 0.33333334f) / 0.33333334f;
         return { 1.0f + 0.5f * t, -12.0f - 8.0f * t };
     }
-    const float t = (amount - 0.6666667f) / 0.3333333f;
+    // 0.3333333 is 1 - 0.6666667 in float, one step below the divisor of the lower ranges.
+    const float t = (s - 0.6666667f) / 0.3333333f;
     return { 1.5f + t, -20.0f - 10.0f * t };
 }
-} // namespace
 
 SpectralState::SpectralState()
 {
@@ -99,15 +111,15 @@ void SpectralState::updateRateConstants() noexcept
     for (int length = 1; length <= hopSize; ++length)
         amountSmoothingCoefficients[length] = 1.0f - std::exp (-(float) length / (rate * amountSmoothingSeconds));
 
-    learnDurationSamples = std::max (firstLearnFrameSamples, juce::roundToInt (analysisSampleRate * learnDurationSeconds));
-    lowBinLimit = (int) std::clamp (std::ceil (lowBinFrequencyTimesFftSize / analysisSampleRate), 1.0, (double) (numProfileBins - 1));
+    fullProgressSamples = learnSamplesForFullProgress (analysisSampleRate);
+    lowBinLimit = lowFrequencyBinLimit (analysisSampleRate);
 }
 
 void SpectralState::prepare (double sampleRate, int numInputChannels)
 {
     analysisSampleRate = sampleRate;
     numChannels = std::clamp (numInputChannels, 1, 2);
-    energyRingLength = std::clamp (juce::roundToInt ((float) sampleRate * shortTermEnergySeconds), minEnergyRingLength, maxEnergyRingLength);
+    energyRingLength = shortTermEnergyRingLength (sampleRate);
     fillRateIndependentTables();
     updateRateConstants();
     reset();
@@ -247,7 +259,7 @@ void SpectralState::processHop (float* const* channels, int numActiveChannels, i
     std::copy (mono, mono + length, analysisBuffer + profileFftSize - length);
 
     const bool learningNow = learningNoiseProfile.load (std::memory_order_relaxed);
-    const bool active = activeProfileReady && (amount > activityThreshold || smoothedAmount > activityThreshold);
+    const bool active = activeProfileReady && (amount > minActiveAmount || smoothedAmount > minActiveAmount);
 
     if (learningNow || active)
         analyseFrame();
@@ -308,7 +320,7 @@ void SpectralState::learnStep (int length) noexcept
 {
     // Saturates instead of overflowing in a pass of more than 2^31 samples.
     learnSamplesSeen = learnSamplesSeen > INT_MAX - length ? INT_MAX : learnSamplesSeen + length;
-    learnProgress.store (std::clamp ((float) learnSamplesSeen / (float) learnDurationSamples, 0.0f, 1.0f), std::memory_order_relaxed);
+    learnProgress.store (std::clamp ((float) learnSamplesSeen / (float) fullProgressSamples, 0.0f, 1.0f), std::memory_order_relaxed);
 
     if (! firstLearnFrameTaken)
     {

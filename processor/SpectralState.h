@@ -8,6 +8,22 @@
 inline constexpr int profileFftSize = 1024;
 inline constexpr int numProfileBins = profileFftSize / 2 + 1;
 
+// Length of the ring that averages the squared mono signal over the last 9 ms.
+int shortTermEnergyRingLength (double sampleRate) noexcept;
+// Samples after which a learn pass shows full progress: 0.9 s, but never less than one frame.
+int learnSamplesForFullProgress (double sampleRate) noexcept;
+// The bin of 150 Hz, rounded up; bins up to it release their suppression slowly.
+int lowFrequencyBinLimit (double sampleRate) noexcept;
+
+// How strongly the profile is subtracted, and the lowest gain a bin may fall to, for a
+// smoothed "hiss" amount.
+struct OverSubtraction
+{
+    float alpha;
+    float floorDb;
+};
+OverSubtraction overSubtractionFor (float smoothedAmount) noexcept;
+
 // The spectral noise suppressor: learns a noise profile, derives per-bin suppression
 // gains every hop and applies them through a 128-tap minimum-phase filter. It also
 // holds the fields through which the message thread hands profiles to the audio thread.
@@ -87,6 +103,6 @@ private:
 
     // Derived from analysisSampleRate once per prepare instead of once per hop.
     float amountSmoothingCoefficients[hopSize + 1] {};
-    int learnDurationSamples = 43200;
+    int fullProgressSamples = 43200;
     int lowBinLimit = 4;
 };
