@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <new>
 
-// Every heap entry point of this binary goes through these replacements; they count
-// calls while a test has armed them, on any thread.
+// Every heap entry point of this binary goes through these replacements; they count the
+// calls of the thread that armed them. Other threads are no part of the audio path: the
+// framework's timer thread, started by the parameter tree, allocates at its own pace.
 extern "C" void* __libc_malloc (size_t);
 extern "C" void* __libc_calloc (size_t, size_t);
 extern "C" void* __libc_realloc (void*, size_t);
@@ -16,12 +17,12 @@ extern "C" void __libc_free (void*);
 
 namespace
 {
-std::atomic<bool> countingArmed { false };
+thread_local bool countingArmed = false;
 std::atomic<int> heapCalls { 0 };
 
 void noteHeapCall() noexcept
 {
-    if (countingArmed.load (std::memory_order_relaxed))
+    if (countingArmed)
         heapCalls.fetch_add (1, std::memory_order_relaxed);
 }
 } // namespace
@@ -111,9 +112,9 @@ public:
     ScopedHeapCounter()
     {
         heapCalls.store (0);
-        countingArmed.store (true);
+        countingArmed = true;
     }
-    ~ScopedHeapCounter() { countingArmed.store (false); }
+    ~ScopedHeapCounter() { countingArmed = false; }
     int calls() const { return heapCalls.load(); }
 };
 
