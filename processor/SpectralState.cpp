@@ -28,8 +28,10 @@ constexpr float gainSmoothing = 0.25f;
 constexpr float lowBinFallSmoothing = 0.08f;
 constexpr double lowBinFrequencyTimesFftSize = 150.0 * profileFftSize;
 
-// The profile entries are plain floats so that other parts can copy them as an array;
-// these keep every cross-thread access to them an atomic one.
+// The stored profile stays a plain float array, shared between threads without a lock.
+// C++17 has no portable atomic access to a plain object, so these make each access to one
+// entry atomic: relaxed builtins on GCC and Clang; elsewhere (MSVC) an aligned float is
+// moved by a single instruction, and volatile keeps the access from being split or merged.
 void storeRelaxed (float& target, float value) noexcept
 {
    #if defined(__GNUC__) || defined(__clang__)
@@ -49,7 +51,6 @@ float loadRelaxed (const float& source) noexcept
     return *static_cast<const volatile float*> (&source);
    #endif
 }
-
 } // namespace
 
 int shortTermEnergyRingLength (double sampleRate) noexcept
@@ -120,7 +121,6 @@ void SpectralState::prepare (double sampleRate, int numInputChannels)
     analysisSampleRate = sampleRate;
     numChannels = std::clamp (numInputChannels, 1, 2);
     energyRingLength = shortTermEnergyRingLength (sampleRate);
-    fillRateIndependentTables();
     updateRateConstants();
     reset();
     adoptStoredProfile();
@@ -377,9 +377,10 @@ void SpectralState::computeSuppressionGains (float shortTermEnergy) noexcept
 
 bool SpectralState::isTransient (float shortTermEnergy) const noexcept
 {
-    if (! slowEnergyInitialised || shortTermEnergy <= 0.0f)
+    // Written as negated comparisons so that a NaN energy never counts as an onset.
+    if (! (slowEnergyInitialised && shortTermEnergy > 0.0f))
         return false;
-    if (10.0f * std::log10 (std::max (shortTermEnergy, energyFloor) / std::max (slowEnergy, energyFloor)) <= energyJumpDb)
+    if (! (10.0f * std::log10 (std::max (shortTermEnergy, energyFloor) / std::max (slowEnergy, energyFloor)) > energyJumpDb))
         return false;
 
     double sumPower = 0.0;
