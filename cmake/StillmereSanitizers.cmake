@@ -15,3 +15,12 @@ if(STILLMERE_SANITIZER)
     add_compile_options(-fsanitize=${STILLMERE_SANITIZER} -fno-omit-frame-pointer -g)
     add_link_options(-fsanitize=${STILLMERE_SANITIZER})
 endif()
+
+set(STILLMERE_TSAN_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/../tests/tsan.supp")
+
+# Gives a test the suppressions for reports that come from the framework's own code.
+function(stillmere_sanitized_test test)
+    if(STILLMERE_SANITIZER STREQUAL "thread")
+        set_tests_properties(${test} PROPERTIES ENVIRONMENT "TSAN_OPTIONS=suppressions=${STILLMERE_TSAN_SUPPRESSIONS}")
+    endif()
+endfunction()
