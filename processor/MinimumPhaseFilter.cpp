@@ -34,8 +34,9 @@ void feedDelayLine (SpectralState& state, int channel, const float* input, int l
     state.delayWritePositions[channel] = position;
 }
 
-// Runs both filters over the outputCount samples that follow the history. Each output sums
-// its 128 products in tap order; the vector lanes run over neighbouring outputs.
+// Runs both filters over the outputCount samples that follow the 127 history samples. The
+// vector lanes run over neighbouring outputs, so each output still sums its 128 products in
+// tap order, bit for bit as a dot product over the circular delay line would.
 void filterBothInto (const float* previousTaps, const float* taps, const float* history, int outputCount,
                      float* previousOutputs, float* outputs) noexcept
 {
@@ -52,6 +53,20 @@ void filterBothInto (const float* previousTaps, const float* taps, const float* 
             outputs[i] += tap * input[i];
         }
     }
+}
+
+// The design's exponents are finite; for them this gives the library's values without its
+// classification of every argument. Anything else takes the library's route.
+juce::dsp::Complex<float> complexExp (juce::dsp::Complex<float> z) noexcept
+{
+    const float a = z.real();
+    const float b = z.imag();
+    if (std::isfinite (a) && std::isfinite (b) && a <= 88.0f)
+    {
+        const float magnitude = std::exp (a);
+        return { magnitude * std::cos (b), magnitude * std::sin (b) };
+    }
+    return std::exp (z);
 }
 
 void setUnitImpulse (float* taps) noexcept
@@ -87,7 +102,7 @@ void designMinimumPhaseFilter (SpectralState& state) noexcept
     state.cepstrumFft.perform (buffer, spectrum, false);
 
     for (int j = 0; j < cepstrumSize; ++j)
-        buffer[j] = std::exp (spectrum[j]);
+        buffer[j] = complexExp (spectrum[j]);
 
     state.cepstrumFft.perform (buffer, spectrum, true);
 

@@ -45,8 +45,11 @@ public:
     void process (juce::AudioBuffer<float>& buffer, float hissAmount) noexcept;
     void accumulateNoiseProfile() noexcept;
 
-    // The stored profile is shared between threads without a lock: every entry is written
-    // and read as a relaxed atomic, and a write is published by the generation increment.
+    // The stored profile is shared between threads without a lock. Loading, clearing and
+    // restoring go through publishStoredProfile, and learn completion keeps the same order:
+    // all 513 entries, then the ready flag and the progress, then the generation increment
+    // (release), which the audio thread loads (acquire) before it copies. Each entry is accessed atomically, so a copy that overlaps
+    // a write may mix two profiles but is never torn, and the next block copies again.
     void publishStoredProfile (const float* values, bool ready, float progress) noexcept;
     void copyStoredProfile (float* destination) const noexcept;
 
