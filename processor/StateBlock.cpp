@@ -55,12 +55,41 @@ void writeContainer (const juce::XmlElement& root, juce::MemoryBlock& destData)
     juce::AudioProcessor::copyXmlToBinary (root, destData);
 }
 
+std::optional<juce::String> containerText (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return std::nullopt;
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != containerMagic)
+        return std::nullopt;
+
+    const auto textLength = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    if (textLength <= 0)
+        return std::nullopt;
+
+    return juce::String::fromUTF8 (bytes + 8, std::min (sizeInBytes - 8, textLength));
+}
+
+bool isSafeToParse (const juce::String& xmlText)
+{
+    if (xmlText.contains ("<!DOCTYPE"))
+        return false;
+
+    int tags = 0;
+    for (auto c = xmlText.getCharPointer(); ! c.isEmpty(); ++c)
+        if (*c == '<' && c[1] != '/' && ++tags > maxElementTags)
+            return false;
+    return true;
+}
+
 std::unique_ptr<juce::XmlElement> readContainer (const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
+    const auto text = containerText (data, sizeInBytes);
+    if (! text.has_value() || ! isSafeToParse (*text))
         return {};
 
-    auto root = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    auto root = juce::parseXML (*text);
     if (root == nullptr || ! root->hasTagName (treeType))
         return {};
     return root;

@@ -16,6 +16,8 @@ namespace StateBlock
 inline constexpr const char* treeType = "PARAMETERS";
 inline constexpr int profileByteCount = numProfileBins * static_cast<int> (sizeof (float));
 inline constexpr int numLearnBands = 3;
+inline constexpr juce::uint32 containerMagic = 0x21324356;
+inline constexpr int maxElementTags = 512;
 
 namespace Keys
 {
@@ -44,8 +46,20 @@ struct LearnValues
 // Container: magic "VC2!", the XML text's length, the single-line XML text, one zero byte.
 void writeContainer (const juce::XmlElement& root, juce::MemoryBlock& destData);
 
-// The root element of a block that passes every container check and carries the parameter
-// tree's tag (letter case ignored); nullptr for anything else.
+// The XML text of a block: more than 8 bytes, the magic, a length field above 0 (read as a signed
+// 32-bit integer) and then the UTF-8 text of that length, cut at the end of the data; as the
+// framework's getXmlFromBinary reads it.
+std::optional<juce::String> containerText (const void* data, int sizeInBytes);
+
+// The framework's XML parser recurses once per nesting level and expands the entities of a
+// document type declaration without any limit, so a block of a few hundred bytes could
+// overflow the host's stack. Our blocks never carry a declaration and hold a root with a few
+// children, so a text with a declaration or more than maxElementTags tags (counted as every
+// "<" that does not start a closing tag) is refused before parsing.
+bool isSafeToParse (const juce::String& xmlText);
+
+// The root element of a block that passes every container check, parses and carries the
+// parameter tree's tag (letter case ignored); nullptr for anything else.
 std::unique_ptr<juce::XmlElement> readContainer (const void* data, int sizeInBytes);
 
 // The framework's conversion of XML into a tree, except that a "base64:" attribute whose byte

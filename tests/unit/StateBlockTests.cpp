@@ -331,6 +331,11 @@ TEST (StateBlock, RejectedBlocksChangeNothing)
         { "cut XML", juce::MemoryBlock (valid.getData(), valid.getSize() / 2) },
         { "root PARAM", rootRenamed ("PARAM") },
         { "root PARAMETERS2", rootRenamed ("PARAMETERS2") },
+        // The framework's parser would expand this entity into itself until the stack overflows.
+        { "recursive entity", containerOf (juce::String ("<?xml version=\"1.0\"?> <!DOCTYPE PARAMETERS [<!ENTITY x \"y\" > "
+                                                         "<!ENTITY a \"<b>&&&a;</b>\">]> <PARAMETERS>&a;</PARAMETERS>")) },
+        { "nested 100000 deep", containerOf ("<PARAMETERS>" + juce::String::repeatedString ("<a>", 100000)
+                                             + juce::String::repeatedString ("</a>", 100000) + "</PARAMETERS>") },
     };
 
     for (const auto& c : cases)
@@ -353,6 +358,38 @@ TEST (StateBlock, RejectedBlocksChangeNothing)
     const auto before = saveState (processor);
     processor.setStateInformation (nullptr, 64);
     EXPECT_EQ (saveState (processor), before);
+}
+
+TEST (StateBlock, TextIsParsedOnlyWithoutDeclarationAndWithinTheTagLimit)
+{
+    auto withTags = [] (int count)
+    {
+        return "<PARAMETERS>" + juce::String::repeatedString ("<a/>", count - 1) + "</PARAMETERS>";
+    };
+    EXPECT_TRUE (StateBlock::isSafeToParse (withTags (StateBlock::maxElementTags)));
+    EXPECT_FALSE (StateBlock::isSafeToParse (withTags (StateBlock::maxElementTags + 1)));
+    EXPECT_TRUE (StateBlock::isSafeToParse ("<PARAMETERS>" + juce::String::repeatedString ("</a>", 2000)));
+    EXPECT_FALSE (StateBlock::isSafeToParse ("<!DOCTYPE PARAMETERS><PARAMETERS/>"));
+
+    StillmereAudioProcessor processor;
+    const auto fresh = saveState (processor);
+    const auto text = StateBlock::containerText (fresh.getData(), (int) fresh.getSize());
+    ASSERT_TRUE (text.has_value());
+    EXPECT_TRUE (StateBlock::isSafeToParse (*text));
+
+    // Many siblings count like deep nesting: a block is accepted up to the limit.
+    for (const int extra : { StateBlock::maxElementTags - 9, StateBlock::maxElementTags - 8 })
+    {
+        const auto block = editedBlock (processor, [extra] (juce::XmlElement& root)
+        {
+            for (int i = 0; i < extra; ++i)
+                root.createNewChildElement ("EXTRA");
+        });
+        StillmereAudioProcessor target;
+        const int generation = generationOf (target);
+        restore (target, block);
+        EXPECT_EQ (generationOf (target), extra + 9 <= StateBlock::maxElementTags ? generation + 1 : generation) << extra;
+    }
 }
 
 TEST (StateBlock, LengthFieldBeyondTheDataReadsToTheEnd)
