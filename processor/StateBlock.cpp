@@ -68,7 +68,16 @@ std::optional<juce::String> containerText (const void* data, int sizeInBytes)
     if (textLength <= 0)
         return std::nullopt;
 
-    return juce::String::fromUTF8 (bytes + 8, std::min (sizeInBytes - 8, textLength));
+    // The text ends at a zero byte as any framework string would. It must be valid UTF-8: the
+    // framework steps over a multi-byte sequence by its first byte alone and would read past
+    // the end of a text that stops inside one.
+    const auto* text = bytes + 8;
+    const auto* end = std::find (text, text + std::min (sizeInBytes - 8, textLength), '\0');
+    const auto length = static_cast<int> (end - text);
+    if (! juce::CharPointer_UTF8::isValidString (text, length))
+        return std::nullopt;
+
+    return juce::String::fromUTF8 (text, length);
 }
 
 bool isSafeToParse (const juce::String& xmlText)

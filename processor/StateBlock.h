@@ -47,8 +47,8 @@ struct LearnValues
 void writeContainer (const juce::XmlElement& root, juce::MemoryBlock& destData);
 
 // The XML text of a block: more than 8 bytes, the magic, a length field above 0 (read as a signed
-// 32-bit integer) and then the UTF-8 text of that length, cut at the end of the data; as the
-// framework's getXmlFromBinary reads it.
+// 32-bit integer) and then the UTF-8 text of that length, cut at the end of the data, as the
+// framework's getXmlFromBinary reads it; a text that is not valid UTF-8 is refused.
 std::optional<juce::String> containerText (const void* data, int sizeInBytes);
 
 // The framework's XML parser recurses once per nesting level and expands the entities of a

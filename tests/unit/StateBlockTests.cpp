@@ -36,17 +36,22 @@ std::unique_ptr<juce::XmlElement> rootOf (const juce::MemoryBlock& block)
 }
 
 // The container written by hand, so the processor's reading is checked against the layout itself.
-juce::MemoryBlock containerOf (const juce::String& xmlText)
+juce::MemoryBlock containerOfBytes (const std::string& text)
 {
     juce::MemoryOutputStream out;
     out.writeByte (0x56);
     out.writeByte (0x43);
     out.writeByte (0x32);
     out.writeByte (0x21);
-    out.writeInt ((int) xmlText.getNumBytesAsUTF8());
-    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
     out.writeByte (0);
     return out.getMemoryBlock();
+}
+
+juce::MemoryBlock containerOf (const juce::String& xmlText)
+{
+    return containerOfBytes (xmlText.toStdString());
 }
 
 juce::MemoryBlock containerOf (const juce::XmlElement& root)
@@ -334,6 +339,8 @@ TEST (StateBlock, RejectedBlocksChangeNothing)
         // The framework's parser would expand this entity into itself until the stack overflows.
         { "recursive entity", containerOf (juce::String ("<?xml version=\"1.0\"?> <!DOCTYPE PARAMETERS [<!ENTITY x \"y\" > "
                                                          "<!ENTITY a \"<b>&&&a;</b>\">]> <PARAMETERS>&a;</PARAMETERS>")) },
+        { "text ending inside a UTF-8 sequence", containerOfBytes ("<PARAMETERS gate=\"1\"/><!-\xF0") },
+        { "overlong UTF-8", containerOfBytes ("<PARAMETERS a=\"\xC0\xBC\"/>") },
         { "nested 100000 deep", containerOf ("<PARAMETERS>" + juce::String::repeatedString ("<a>", 100000)
                                              + juce::String::repeatedString ("</a>", 100000) + "</PARAMETERS>") },
     };
@@ -390,6 +397,22 @@ TEST (StateBlock, TextIsParsedOnlyWithoutDeclarationAndWithinTheTagLimit)
         restore (target, block);
         EXPECT_EQ (generationOf (target), extra + 9 <= StateBlock::maxElementTags ? generation + 1 : generation) << extra;
     }
+}
+
+TEST (StateBlock, TextEndsAtItsFirstZeroByteAndKeepsItsCharacters)
+{
+    StillmereAudioProcessor source;
+    giveDistinctState (source);
+    auto root = rootOf (saveState (source));
+    root->setAttribute ("vendorNote", juce::String::fromUTF8 ("Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93 \xF0\x9D\x84\x9E"));
+    const auto text = root->toString (juce::XmlElement::TextFormat().singleLine()).toStdString();
+
+    // Whatever follows a zero byte is not part of the text, however broken it is.
+    StillmereAudioProcessor target;
+    restore (target, containerOfBytes (text + std::string ("\0\xF0\xFF", 3)));
+    EXPECT_EQ (rawParameter (target, "gate"), 0.8f);
+    EXPECT_EQ (target.parameters.state.getProperty ("vendorNote").toString(), root->getStringAttribute ("vendorNote"));
+    EXPECT_EQ (rootOf (saveState (target))->getStringAttribute ("vendorNote"), root->getStringAttribute ("vendorNote"));
 }
 
 TEST (StateBlock, LengthFieldBeyondTheDataReadsToTheEnd)
