@@ -24,8 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     processor.prepareToPlay (44100.0, fuzz_harness::blockSize);
     processor.parameters.getParameter (ParameterIds::hiss)->setValueNotifyingHost (1.0f);
 
+    // The text as the framework reads a whole file into a string.
+    juce::MemoryOutputStream fileContents;
+    fileContents.write (data, size);
+
     juce::String errorMessage;
-    const bool loaded = processor.loadNoiseProfileFromJson (juce::String::createStringFromData (data, (int) size), errorMessage);
+    const bool loaded = processor.loadNoiseProfileFromJson (fileContents.toString(), errorMessage);
     if (loaded != errorMessage.isEmpty())
         fuzz_harness::fail ("load result and error message disagree");
     if (loaded != processor.hasNoiseProfile())

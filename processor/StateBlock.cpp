@@ -68,16 +68,71 @@ std::optional<juce::String> containerText (const void* data, int sizeInBytes)
     if (textLength <= 0)
         return std::nullopt;
 
-    // The text ends at a zero byte as any framework string would. It must be valid UTF-8: the
-    // framework steps over a multi-byte sequence by its first byte alone and would read past
-    // the end of a text that stops inside one.
+    // The text ends at a zero byte as any framework string would.
     const auto* text = bytes + 8;
     const auto* end = std::find (text, text + std::min (sizeInBytes - 8, textLength), '\0');
     const auto length = static_cast<int> (end - text);
-    if (! juce::CharPointer_UTF8::isValidString (text, length))
+    if (! isStrictUtf8 (text, length))
         return std::nullopt;
 
     return juce::String::fromUTF8 (text, length);
+}
+
+bool isStrictUtf8 (const char* text, int length) noexcept
+{
+    for (int i = 0; i < length;)
+    {
+        const auto lead = static_cast<juce::uint8> (text[i]);
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        int continuationBytes = 0;
+        juce::uint32 codePoint = 0;
+        juce::uint32 smallestCodePoint = 0;
+        if ((lead & 0xe0) == 0xc0)
+        {
+            continuationBytes = 1;
+            codePoint = lead & 0x1fu;
+            smallestCodePoint = 0x80;
+        }
+        else if ((lead & 0xf0) == 0xe0)
+        {
+            continuationBytes = 2;
+            codePoint = lead & 0x0fu;
+            smallestCodePoint = 0x800;
+        }
+        else if ((lead & 0xf8) == 0xf0)
+        {
+            continuationBytes = 3;
+            codePoint = lead & 0x07u;
+            smallestCodePoint = 0x10000;
+        }
+        else
+        {
+            return false;
+        }
+
+        if (continuationBytes >= length - i)
+            return false;
+
+        for (int k = 1; k <= continuationBytes; ++k)
+        {
+            const auto next = static_cast<juce::uint8> (text[i + k]);
+            if ((next & 0xc0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (next & 0x3fu);
+        }
+
+        const bool surrogate = codePoint >= 0xd800 && codePoint <= 0xdfff;
+        if (codePoint < smallestCodePoint || codePoint > 0x10ffff || surrogate)
+            return false;
+
+        i += continuationBytes + 1;
+    }
+    return true;
 }
 
 bool isSafeToParse (const juce::String& xmlText)

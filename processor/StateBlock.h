@@ -51,6 +51,12 @@ void writeContainer (const juce::XmlElement& root, juce::MemoryBlock& destData);
 // framework's getXmlFromBinary reads it; a text that is not valid UTF-8 is refused.
 std::optional<juce::String> containerText (const void* data, int sizeInBytes);
 
+// Well-formed UTF-8: complete sequences of continuation bytes, shortest forms, no surrogates,
+// nothing above U+10FFFF. The framework's own check lets other bytes pass as continuation bytes,
+// and its parser, which steps over a sequence by its first byte alone, can then run past the
+// end of the text.
+bool isStrictUtf8 (const char* text, int length) noexcept;
+
 // The framework's XML parser recurses once per nesting level and expands the entities of a
 // document type declaration without any limit, so a block of a few hundred bytes could
 // overflow the host's stack. Our blocks never carry a declaration and hold a root with a few

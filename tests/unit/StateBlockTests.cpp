@@ -399,6 +399,31 @@ TEST (StateBlock, TextIsParsedOnlyWithoutDeclarationAndWithinTheTagLimit)
     }
 }
 
+TEST (StateBlock, OnlyWellFormedUtf8IsText)
+{
+    const struct
+    {
+        std::string bytes;
+        bool valid;
+    } cases[] = {
+        { "plain <PARAMETERS/>", true },
+        { "\xC3\xBC \xE2\x9C\x93 \xF0\x9D\x84\x9E \xF4\x8F\xBF\xBF", true },
+        { "\xF2\xF2\xF2\xF2", false },       // other lead bytes where continuation bytes belong
+        { "\xC2\x41", false },
+        { "\xE2\x9C", false },                 // cut at the end
+        { "\xC0\xBC", false },                 // overlong
+        { "\xE0\x80\xBC", false },
+        { "\xF0\x80\x80\xBC", false },
+        { "\xED\xA0\x80", false },            // surrogate
+        { "\xF4\x90\x80\x80", false },       // above U+10FFFF
+        { "\x80", false },
+        { "\xFF", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (StateBlock::isStrictUtf8 (c.bytes.data(), (int) c.bytes.size()), c.valid)
+            << juce::String::toHexString (c.bytes.data(), (int) c.bytes.size());
+}
+
 TEST (StateBlock, TextEndsAtItsFirstZeroByteAndKeepsItsCharacters)
 {
     StillmereAudioProcessor source;
