@@ -227,6 +227,14 @@ std::optional<Profile> decodeProfile (const juce::String& text)
     return profile;
 }
 
+void addMissingParameterNodes (juce::ValueTree& tree, const juce::StringArray& parameterIds)
+{
+    static const juce::Identifier nodeType { "PARAM" }, idKey { "id" };
+    for (const auto& id : parameterIds)
+        if (! tree.getChildWithProperty (idKey, id).isValid())
+            tree.appendChild (juce::ValueTree (nodeType, { { idKey, id } }), nullptr);
+}
+
 void setProcessorAttributes (juce::ValueTree& tree, bool profileReady, const Profile& profile, const LearnValues& learnValues)
 {
     tree.setProperty (Keys::noiseProfileReady, profileReady, nullptr);
@@ -328,9 +336,15 @@ void StillmereAudioProcessor::setStateInformation (const void* data, int sizeInB
     if (root == nullptr)
         return;
 
-    const auto tree = StateBlock::treeFromXml (*root);
+    auto tree = StateBlock::treeFromXml (*root);
     const auto profile = StateBlock::readProfile (tree);
     const auto learnValues = StateBlock::readLearnValues (tree);
+
+    juce::StringArray parameterIds;
+    for (const auto* parameter : getParameters())
+        if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
+            parameterIds.add (withId->paramID);
+    StateBlock::addMissingParameterNodes (tree, parameterIds);
 
     parameters.replaceState (tree);
 

@@ -79,6 +79,11 @@ juce::String encodeProfile (const Profile& profile);
 // The floats of a text that states exactly 2052 bytes before its first "."; nothing otherwise.
 std::optional<Profile> decodeProfile (const juce::String& text);
 
+// The framework's parameter tree leaves a parameter that has no node in a restored tree at the
+// value it had before; a node without a value gives it its default, so that what a restore
+// yields never depends on the state it replaces.
+void addMissingParameterNodes (juce::ValueTree& tree, const juce::StringArray& parameterIds);
+
 // Sets the processor's attributes in their fixed order; attributes already present keep their place.
 void setProcessorAttributes (juce::ValueTree& tree, bool profileReady, const Profile& profile, const LearnValues& learnValues);
 

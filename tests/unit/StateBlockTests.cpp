@@ -641,6 +641,28 @@ TEST (StateBlock, UnknownAttributesAndOrderSurviveEverySave)
     EXPECT_EQ (again, saveState (target));
 }
 
+TEST (StateBlock, ParametersMissingFromTheBlockTakeTheirDefaults)
+{
+    StillmereAudioProcessor source;
+    const auto block = editedBlock (source, [] (juce::XmlElement& root)
+    {
+        root.removeChildElement (root.getChildByAttribute ("id", "gate"), true);
+        root.getChildByAttribute ("id", "tailLength")->removeAttribute ("value");
+        root.getChildByAttribute ("id", "hiss")->setAttribute ("value", "0.5");
+    });
+
+    StillmereAudioProcessor target;
+    giveDistinctState (target);
+    restore (target, block);
+    for (const char* id : parameterIds)
+        EXPECT_EQ (rawParameter (target, id), std::strcmp (id, "hiss") == 0 ? 0.5f : rawParameter (source, id)) << id;
+
+    const auto saved = rootOf (saveState (target));
+    ASSERT_NE (saved->getChildByAttribute ("id", "gate"), nullptr);
+    EXPECT_EQ (saved->getChildByAttribute ("id", "gate")->getStringAttribute ("value"),
+               rootOf (saveState (source))->getChildByAttribute ("id", "gate")->getStringAttribute ("value"));
+}
+
 TEST (StateBlock, RootTagIsMatchedIgnoringCaseAndKept)
 {
     StillmereAudioProcessor source;
