@@ -8,6 +8,7 @@ if(STILLMERE_FUZZ)
         message(FATAL_ERROR "STILLMERE_FUZZ needs clang: configure with CC=clang CXX=clang++")
     endif()
     set(STILLMERE_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-    add_compile_options(-fsanitize=fuzzer-no-link ${STILLMERE_SANITIZER_FLAGS})
+    add_compile_options(-fsanitize=fuzzer-no-link ${STILLMERE_SANITIZER_FLAGS}
+                        -fsanitize-ignorelist=${CMAKE_SOURCE_DIR}/fuzz/FrameworkUndefinedBehaviour.ignorelist)
     add_link_options(${STILLMERE_SANITIZER_FLAGS})
 endif()
