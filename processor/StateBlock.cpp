@@ -46,7 +46,7 @@ bool isDecodableBinary (const juce::String& text)
         return false;
     const long long count = leadingInteger (text.substring (0, dot));
     const long long availableBits = 6LL * (text.length() - dot - 1);
-    return count >= 0 && 8 * count <= availableBits;
+    return count >= 0 && count <= availableBits / 8;
 }
 } // namespace
 

@@ -686,6 +686,8 @@ TEST (StateBlock, BinaryAttributesAreKeptAndImpossibleOnesStayText)
         root.setAttribute ("base64:blob", "3.gI1X");
         root.setAttribute ("base64:negative", "-1.gI1X");
         root.setAttribute ("base64:huge", "2000000000.gI1X");
+        root.setAttribute ("base64:beyondRange", "99999999999999999999.gI1X");
+        root.setAttribute ("base64:oneByteTooMany", "4.gI1X");
         root.setAttribute ("base64:", "3.gI1X");
     });
 
@@ -699,6 +701,8 @@ TEST (StateBlock, BinaryAttributesAreKeptAndImpossibleOnesStayText)
     EXPECT_EQ (root->getStringAttribute ("base64:blob"), "3.gI1X");
     EXPECT_EQ (root->getStringAttribute ("base64:negative"), "-1.gI1X");
     EXPECT_EQ (root->getStringAttribute ("base64:huge"), "2000000000.gI1X");
+    EXPECT_EQ (root->getStringAttribute ("base64:beyondRange"), "99999999999999999999.gI1X");
+    EXPECT_EQ (root->getStringAttribute ("base64:oneByteTooMany"), "4.gI1X");
     EXPECT_EQ (root->getStringAttribute ("base64:"), "3.gI1X");
 }
 
