@@ -73,6 +73,77 @@ bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float
             return false;
     return true;
 }
+
+// The host wraps the audio module's state, the plug-in's own block followed by the framework's
+// private data, as Base64 text in an "IComponent" element of its own XML block.
+struct HostState
+{
+    explicit HostState (const juce::MemoryBlock& hostBlock)
+        : xml (juce::AudioProcessor::getXmlFromBinary (hostBlock.getData(), (int) hostBlock.getSize()))
+    {
+        if (xml == nullptr)
+            return;
+        if (auto* component = xml->getChildByName ("IComponent"))
+            componentState.fromBase64Encoding (component->getAllSubText());
+        pluginRoot = juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());
+    }
+
+    // The plug-in's block alone: magic, length, text and its zero byte.
+    juce::MemoryBlock pluginBlock() const
+    {
+        if (componentState.getSize() < 8)
+            return {};
+        const auto textLength = juce::ByteOrder::littleEndianInt (static_cast<const char*> (componentState.getData()) + 4);
+        return { componentState.getData(), juce::jmin ((size_t) textLength + 9, componentState.getSize()) };
+    }
+
+    // The host's block again, with the plug-in's root element replaced.
+    juce::MemoryBlock withPluginRoot (const juce::XmlElement& root) const
+    {
+        const auto original = pluginBlock();
+        juce::MemoryBlock component;
+        juce::AudioProcessor::copyXmlToBinary (root, component);
+        component.append (static_cast<const char*> (componentState.getData()) + original.getSize(),
+                          componentState.getSize() - original.getSize());
+
+        juce::XmlElement edited (*xml);
+        edited.getChildByName ("IComponent")->deleteAllTextElements();
+        edited.getChildByName ("IComponent")->addTextElement (component.toBase64Encoding());
+        juce::MemoryBlock hostBlock;
+        juce::AudioProcessor::copyXmlToBinary (edited, hostBlock);
+        return hostBlock;
+    }
+
+    std::unique_ptr<juce::XmlElement> xml;
+    juce::MemoryBlock componentState;
+    std::unique_ptr<juce::XmlElement> pluginRoot;
+};
+
+juce::MemoryBlock saveState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock block;
+    instance.getStateInformation (block);
+    return block;
+}
+
+float rms (const juce::AudioBuffer<float>& buffer, int start, int length)
+{
+    double sum = 0.0;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = start; i < start + length; ++i)
+            sum += (double) buffer.getSample (channel, i) * buffer.getSample (channel, i);
+    return (float) std::sqrt (sum / (double) (length * buffer.getNumChannels()));
+}
+
+void processInBlocks (HostedPlugin& plugin, juce::AudioBuffer<float>& signal, int blockSize)
+{
+    for (int start = 0; start < signal.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), signal.getNumChannels(), start,
+                                        juce::jmin (blockSize, signal.getNumSamples() - start));
+        plugin.process (block);
+    }
+}
 } // namespace
 
 TEST (Host, FactoryAnnouncesTheTwoClassesWithTheirIdentity)
@@ -265,4 +336,95 @@ TEST (Host, OpensResizesAndClosesTheEditor)
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getWidth(), 1000);
     editor.reset();
+
+TEST (Host, StateRoundTripsThroughTheVst3Interfaces)
+{
+    HostedPlugin plugin;
+    ASSERT_NE (plugin.instance, nullptr) << plugin.error;
+    plugin.instance->prepareToPlay (48000.0, 512);
+
+    const struct
+    {
+        const char* name;
+        float saved, changed;
+    } values[] = { { "Gate B", 0.2f, 0.9f },      { "Noise Suppressor", 0.7f, 0.1f }, { "Gate C", 0.4f, 0.0f },
+                   { "Gate A", 0.125f, 0.75f },   { "Tail", 1.0f, 0.0f },             { "Tail Length", 0.5f, 0.25f },
+                   { "Bypass", 0.0f, 1.0f } };
+
+    // Values set on the hosted instance reach the plug-in with the next processed block.
+    for (const auto& v : values)
+        plugin.parameterNamed (v.name)->setValue (v.saved);
+    auto block = noise (2, 512, 3);
+    plugin.process (block);
+    const auto saved = saveState (*plugin.instance);
+
+    const HostState savedState (saved);
+    ASSERT_NE (savedState.pluginRoot, nullptr);
+    EXPECT_EQ (savedState.pluginRoot->getTagName(), "PARAMETERS");
+    EXPECT_EQ (savedState.pluginRoot->getStringAttribute ("noiseProfileReady"), "0");
+    EXPECT_EQ (savedState.pluginRoot->getStringAttribute ("hissLearnNoiseDb"), "-90.0");
+
+    for (const auto& v : values)
+        plugin.parameterNamed (v.name)->setValue (v.changed);
+    plugin.process (block = noise (2, 512, 4));
+    ASSERT_NE (HostState (saveState (*plugin.instance)).pluginBlock(), savedState.pluginBlock());
+
+    plugin.instance->setStateInformation (saved.getData(), (int) saved.getSize());
+    for (const auto& v : values)
+        EXPECT_NEAR (plugin.parameterNamed (v.name)->getValue(), v.saved, 1e-6f) << v.name;
+
+    // The plug-in itself took the values: its own block comes back byte for byte, also after
+    // a processed block that could have carried stale values from the host.
+    EXPECT_EQ (HostState (saveState (*plugin.instance)).pluginBlock(), savedState.pluginBlock());
+    plugin.process (block = noise (2, 512, 5));
+    EXPECT_EQ (HostState (saveState (*plugin.instance)).pluginBlock(), savedState.pluginBlock());
+    plugin.instance->releaseResources();
+}
+
+TEST (Host, RestoredProfileDrivesTheSuppressor)
+{
+    HostedPlugin plugin;
+    ASSERT_NE (plugin.instance, nullptr) << plugin.error;
+    plugin.instance->prepareToPlay (48000.0, 512);
+
+    // Every gate at rest and the suppressor at full amount.
+    plugin.parameterNamed ("Gate B")->setValue (0.0f);
+    plugin.parameterNamed ("Noise Suppressor")->setValue (1.0f);
+    auto warmUp = noise (2, 512, 6);
+    plugin.process (warmUp);
+
+    // Without a profile the suppressor stays out of the way.
+    auto withoutProfile = noise (2, 24000, 7);
+    const auto input = withoutProfile;
+    processInBlocks (plugin, withoutProfile, 512);
+    ASSERT_TRUE (identical (withoutProfile, input));
+
+    // A profile far above the noise's own power per bin (about 16 for this noise).
+    juce::MemoryBlock profileBytes;
+    for (int k = 0; k < 513; ++k)
+    {
+        const float power = 1.0e6f;
+        profileBytes.append (&power, sizeof (power));
+    }
+    const auto profileText = profileBytes.toBase64Encoding();
+
+    const HostState savedState (saveState (*plugin.instance));
+    ASSERT_NE (savedState.pluginRoot, nullptr);
+    auto root = *savedState.pluginRoot;
+    root.setAttribute ("noiseProfileReady", "1");
+    root.setAttribute ("noiseProfileB64", profileText);
+    const auto profiled = savedState.withPluginRoot (root);
+    plugin.instance->setStateInformation (profiled.getData(), (int) profiled.getSize());
+
+    const HostState restored (saveState (*plugin.instance));
+    ASSERT_NE (restored.pluginRoot, nullptr);
+    EXPECT_EQ (restored.pluginRoot->getStringAttribute ("noiseProfileReady"), "1");
+    EXPECT_EQ (restored.pluginRoot->getStringAttribute ("noiseProfileB64"), profileText);
+    EXPECT_NEAR (plugin.parameterNamed ("Noise Suppressor")->getValue(), 1.0f, 1e-6f);
+
+    auto withProfile = input;
+    processInBlocks (plugin, withProfile, 512);
+    EXPECT_FALSE (identical (withProfile, input));
+    EXPECT_LT (rms (withProfile, 12000, 12000), 0.5f * rms (input, 12000, 12000));
+    plugin.instance->releaseResources();
 }
