@@ -336,6 +336,7 @@ TEST (Host, OpensResizesAndClosesTheEditor)
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getWidth(), 1000);
     editor.reset();
+}
 
 TEST (Host, StateRoundTripsThroughTheVst3Interfaces)
 {
