@@ -41,13 +41,6 @@ private:
     static void loadProfileChosen (juce::Component::SafePointer<StillmereAudioProcessorEditor> editor, const juce::File& chosenFile);
     static void saveProfileChosen (juce::Component::SafePointer<StillmereAudioProcessorEditor> editor, const juce::File& chosenFile);
 
-    // Painting of the stage columns and the level meters, used by paint.
-    void drawControlColumn (juce::Graphics& g, juce::Rectangle<float> area,
-                            const juce::String& title, const juce::String& subtitle,
-                            const juce::String& leftScaleLabel, const juce::String& rightScaleLabel,
-                            const juce::String& valueText, bool active, const juce::String& statusText);
-    void drawLevelMeter (juce::Graphics& g, juce::Rectangle<float> area, float level, const juce::String& label);
-
     // Declaration order is destruction order: the look-and-feel outlives every control, and each
     // attachment goes before the control it binds.
     StillmereAudioProcessor& audioProcessor;
