@@ -19,11 +19,6 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::uint32 fil
 }
 } // namespace
 
-float designScale (int editorWidth) noexcept
-{
-    return static_cast<float> (editorWidth) / 1000.0f;
-}
-
 juce::String thresholdSubtitle (const juce::String& word)
 {
     return word + " " + juce::String::charToString (static_cast<juce::juce_wchar> (0x00b7)) + " THRESHOLD";

@@ -5,9 +5,6 @@
 // The editor's own painting, one routine per element, in design units of the 1000 x 750
 // design space; the caller applies the design-space scale first.
 
-// Width / 1000: the height plays no part, the window keeps 4:3.
-float designScale (int editorWidth) noexcept;
-
 // A gate column's subtitle: the word, a blank, U+00B7 MIDDLE DOT, a blank and "THRESHOLD".
 juce::String thresholdSubtitle (const juce::String& word);
 
