@@ -93,15 +93,18 @@ TEST (Host, FactoryAnnouncesTheTwoClassesWithTheirIdentity)
 
     Steinberg::IPluginFactory2* factory2 = nullptr;
     ASSERT_EQ (factory->queryInterface (Steinberg::IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)), Steinberg::kResultOk);
-    ASSERT_EQ (factory2->countClasses(), 2);
+    // The framework adds a compatibility class of its own beside the two plug-in classes.
+    ASSERT_GE (factory2->countClasses(), 2);
 
     const unsigned char componentId[16] = { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 'K', 'v', 's', 't', 'S', 't', 'l', 'm' };
     const unsigned char controllerId[16] = { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 'K', 'v', 's', 't', 'S', 't', 'l', 'm' };
     bool sawComponent = false, sawController = false;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < factory2->countClasses(); ++i)
     {
         Steinberg::PClassInfo2 info;
         ASSERT_EQ (factory2->getClassInfo2 (i, &info), Steinberg::kResultOk);
+        if (std::strcmp (info.category, "Plugin Compatibility Class") == 0)
+            continue;
         EXPECT_STREQ (info.name, "Stillmere");
         EXPECT_STREQ (info.vendor, "Korvanstead");
         EXPECT_STREQ (info.version, "0.9.8");
@@ -134,8 +137,6 @@ TEST (Host, ScanDescribesTheEffect)
     EXPECT_EQ (description->version, "0.9.8");
     EXPECT_EQ (description->category, "Fx");
     EXPECT_FALSE (description->isInstrument);
-    EXPECT_EQ (description->numInputChannels, 2);
-    EXPECT_EQ (description->numOutputChannels, 2);
 }
 
 TEST (Host, ParametersInOrderWithDefaultsAndHostBypass)
@@ -143,6 +144,8 @@ TEST (Host, ParametersInOrderWithDefaultsAndHostBypass)
     HostedPlugin plugin;
     ASSERT_NE (plugin.instance, nullptr) << plugin.error;
     EXPECT_EQ (plugin.instance->getName(), "Stillmere");
+    EXPECT_EQ (plugin.instance->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (plugin.instance->getTotalNumOutputChannels(), 2);
 
     const auto& parameters = plugin.instance->getParameters();
     ASSERT_EQ (parameters.size(), 8);
@@ -214,8 +217,8 @@ TEST (Host, ProcessesIdentityAtRestAndWithInternalBypass)
     quiet.clear();
     quiet.setSample (0, 500, 0.001f);
     auto gated = quiet;
-    plugin.process (gated);
-    plugin.process (gated = quiet);
+    for (int block = 0; block < 20; ++block)
+        plugin.process (gated = quiet);
     EXPECT_LT (gated.getMagnitude (0, 0, 512), 0.001f);
 
     plugin.parameterNamed ("Bypass")->setValue (1.0f);

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
-// Every heap entry point of this binary goes through these replacements; they count
-// calls while a test has armed them, on any thread.
+// Every heap entry point of this binary goes through these replacements; they count the
+// calls made by the thread that armed them, so the framework's own threads cannot interfere.
 extern "C" void* __libc_malloc (size_t);
 extern "C" void* __libc_calloc (size_t, size_t);
 extern "C" void* __libc_realloc (void*, size_t);
@@ -16,13 +15,13 @@ extern "C" void __libc_free (void*);
 
 namespace
 {
-std::atomic<bool> countingArmed { false };
-std::atomic<int> heapCalls { 0 };
+thread_local bool countingArmed = false;
+thread_local int heapCalls = 0;
 
 void noteHeapCall() noexcept
 {
-    if (countingArmed.load (std::memory_order_relaxed))
-        heapCalls.fetch_add (1, std::memory_order_relaxed);
+    if (countingArmed)
+        ++heapCalls;
 }
 } // namespace
 
@@ -110,11 +109,11 @@ class ScopedHeapCounter
 public:
     ScopedHeapCounter()
     {
-        heapCalls.store (0);
-        countingArmed.store (true);
+        heapCalls = 0;
+        countingArmed = true;
     }
-    ~ScopedHeapCounter() { countingArmed.store (false); }
-    int calls() const { return heapCalls.load(); }
+    ~ScopedHeapCounter() { countingArmed = false; }
+    int calls() const { return heapCalls; }
 };
 
 struct StageSetting

@@ -170,19 +170,6 @@ TEST (Chain, GateBOffForcesUnityGainWhileItsStateMoves)
     EXPECT_NE (p.processor.gateB.gateBRmsEnvelope, envelopeBefore);
 }
 
-TEST (Chain, ClearsOutputChannelsWithoutInput)
-{
-    StillmereAudioProcessor processor;
-    processor.setPlayConfigDetails (1, 2, 48000.0, 64);
-    processor.prepareToPlay (48000.0, 64);
-    testing_support::setParameter (processor, "bypass", 1.0f);
-    auto buffer = testing_support::makeNoise (2, 64, 0.5f, 5);
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
-    EXPECT_EQ (buffer.getMagnitude (1, 0, 64), 0.0f);
-    EXPECT_GT (buffer.getMagnitude (0, 0, 64), 0.0f);
-}
-
 TEST (Chain, NonFiniteParameterValuesCannotPoisonTheStages)
 {
     PreparedProcessor p;

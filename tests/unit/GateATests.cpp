@@ -69,10 +69,11 @@ TEST (GateA, FirstOrderSections)
     const double w = 2.0 * juce::MathConstants<double>::pi * 100.0;
     const auto highPass = firstOrderHighPass (rate, 100.0f);
     const auto lowPass = firstOrderLowPass (rate, 100.0f);
-    EXPECT_EQ (highPass.b0, static_cast<float> (k / (k + w)));
+    const double n = 1.0 / (k + w);
+    EXPECT_EQ (highPass.b0, static_cast<float> (k * n));
     EXPECT_EQ (highPass.b1, -highPass.b0);
-    EXPECT_EQ (highPass.a1, static_cast<float> ((k - w) * (1.0 / (k + w))));
-    EXPECT_EQ (lowPass.b0, static_cast<float> (w * (1.0 / (k + w))));
+    EXPECT_EQ (highPass.a1, static_cast<float> ((k - w) * n));
+    EXPECT_EQ (lowPass.b0, static_cast<float> (w * n));
     EXPECT_EQ (lowPass.b1, lowPass.b0);
     EXPECT_EQ (lowPass.a1, highPass.a1);
 

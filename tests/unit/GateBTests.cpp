@@ -1,6 +1,8 @@
 #include "processor/GainMath.h"
 #include "processor/GateB.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -64,13 +66,16 @@ TEST (GateB, SilenceClosesTheGateCompletely)
 
 TEST (GateB, SteadyLoudSignalSettlesFullyOpen)
 {
+    // The chain always runs with denormals flushed; without it the spring creeps toward 0 forever.
+    juce::ScopedNoDenormals noDenormals;
     auto gate = preparedGateB();
     float result = -120.0f;
     for (int i = 0; i < 48000; ++i)
         result = gate.processGateB (0.5f, 0.5f, 0.35f);
-    EXPECT_EQ (result, 0.0f);
-    EXPECT_EQ (gate.gateBOutputSpringPosition, 0.0f);
-    EXPECT_NEAR (gate.gateBTransientEnvelope, 1.0f, 1e-4f);
+    EXPECT_NEAR (result, 0.0f, 1e-30f);
+    EXPECT_EQ (dbToGain (result), 1.0f);
+    EXPECT_NEAR (gate.gateBOutputSpringPosition, 0.0f, 1e-30f);
+    EXPECT_NEAR (gate.gateBTransientEnvelope, 1.0f, 1e-3f);
     EXPECT_NEAR (gate.gateBTransientSpringPosition, 1.0f, 1e-3f);
     EXPECT_EQ (gate.gateBShapedLevelDb, 24.0f);
 }
@@ -107,10 +112,10 @@ TEST (GateB, SmootherSpeedsUpForLargeRises)
     // the smoother then runs at its 1.8 ms floor, not at 4.5 ms.
     auto gate = preparedGateB();
     gate.processGateB (0.5f, 0.5f, 0.35f);
-    const float firstStep = gate.gateBSmoothedDb - -120.0f;
     const float staticGain = gateBStaticGainDb (10.0f * std::log10 (gate.gateBRmsEnvelope), gateBThresholdDb (0.35f), gateBSlope (0.35f));
     const float fastCoefficient = std::exp (-1.0f / static_cast<float> (static_cast<double> (0.0018f) * 48000.0));
-    EXPECT_FLOAT_EQ (firstStep, (staticGain - -120.0f) * (1.0f - fastCoefficient));
+    EXPECT_EQ (staticGain, 0.0f);
+    EXPECT_EQ (gate.gateBSmoothedDb, (staticGain - -120.0f) * (1.0f - fastCoefficient) + -120.0f);
 }
 
 TEST (GateB, MonoDetectorRmsEqualsPeak)

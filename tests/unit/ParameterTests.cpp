@@ -28,7 +28,8 @@ TEST (Parameters, SevenInHostOrderWithDefaults)
         EXPECT_EQ (parameter->getVersionHint(), 1);
         EXPECT_EQ (parameter->getName (100), expected[i].name);
         EXPECT_EQ (parameter->getLabel(), expected[i].label);
-        EXPECT_EQ (testing_support::rawParameter (processor, expected[i].id), expected[i].defaultValue) << expected[i].id;
+        EXPECT_FLOAT_EQ (testing_support::rawParameter (processor, expected[i].id), expected[i].defaultValue) << expected[i].id;
+        EXPECT_EQ (parameter->getDefaultValue(), parameter->convertTo0to1 (expected[i].defaultValue)) << expected[i].id;
         EXPECT_TRUE (parameter->isAutomatable());
         EXPECT_FALSE (parameter->isMetaParameter());
     }

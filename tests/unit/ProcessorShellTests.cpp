@@ -109,11 +109,14 @@ TEST (ProcessorShell, InfiniteRateStillProcessesFiniteAudio)
 
 TEST (ProcessorShell, SuppressorChannelsFollowTheInputBus)
 {
-    StillmereAudioProcessor processor;
-    processor.setPlayConfigDetails (0, 2, 48000.0, 512);
-    processor.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (processor.spectralState.numChannels, 1);
+    SpectralState withoutInputs;
+    withoutInputs.prepare (48000.0, 0);
+    EXPECT_EQ (withoutInputs.numChannels, 1);
+    SpectralState withManyInputs;
+    withManyInputs.prepare (48000.0, 6);
+    EXPECT_EQ (withManyInputs.numChannels, 2);
 
+    StillmereAudioProcessor processor;
     processor.setPlayConfigDetails (1, 1, 48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
     EXPECT_EQ (processor.spectralState.numChannels, 1);
