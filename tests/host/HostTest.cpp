@@ -6,7 +6,11 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
+#include <regex>
+
+#include <unistd.h>
 
 namespace
 {
@@ -226,4 +230,58 @@ TEST (Host, ProcessesIdentityAtRestAndWithInternalBypass)
     plugin.process (bypassed);
     EXPECT_TRUE (identical (bypassed, quiet));
     plugin.instance->releaseResources();
+}
+
+TEST (Host, ViewDiagnosticsLogRecordsEveryAttachAndRemovalInOrder)
+{
+    // The plug-in runs in this process and writes proxy_<our pid>.log under its application-data
+    // folder, for which $XDG_CONFIG_HOME stands in: a scratch folder here, never the real one.
+    struct ScratchApplicationData
+    {
+        ScratchApplicationData()
+        {
+            if (const char* previous = std::getenv ("XDG_CONFIG_HOME"))
+                saved = previous;
+            setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~ScratchApplicationData()
+        {
+            if (saved.has_value())
+                setenv ("XDG_CONFIG_HOME", saved->c_str(), 1);
+            else
+                unsetenv ("XDG_CONFIG_HOME");
+            folder.deleteRecursively();
+        }
+
+        const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                      .getNonexistentChildFile ("stillmere-host-appdata", {}, false);
+        std::optional<std::string> saved;
+    };
+    const ScratchApplicationData appData;
+
+    {
+        HostedPlugin plugin;
+        ASSERT_NE (plugin.instance, nullptr) << plugin.error;
+        for (int opening = 0; opening < 2; ++opening)
+        {
+            // Showing the view inside a window on the desktop makes the host attach it.
+            juce::Component window;
+            window.setSize (1000, 750);
+            window.addToDesktop (0);
+            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.instance->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            window.addAndMakeVisible (*editor);
+            window.setVisible (true);
+            editor.reset();
+        }
+    }
+
+    juce::MemoryBlock bytes;
+    appData.folder.getChildFile ("Parcelway/logs/proxy_" + juce::String ((int) getpid()) + ".log").loadFileAsData (bytes);
+    const std::string stamp = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\| IPLUGVIEW_DIAG ";
+    const std::string attached = stamp + "attached parent=0x[1-9a-f][0-9a-f]*\r\n";
+    const std::string removed = stamp + "removed hasComponent=1\r\n";
+    const auto text = bytes.toString().toStdString();
+    EXPECT_TRUE (std::regex_match (text, std::regex (attached + removed + attached + removed))) << text;
 }
