@@ -255,7 +255,7 @@ TEST (Host, ViewDiagnosticsLogRecordsEveryAttachAndRemovalInOrder)
         }
 
         const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                      .getNonexistentChildFile ("stillmere-host-appdata", {}, false);
+                                      .getNonexistentChildFile ("stillmere-host-appdata-" + juce::String ((int) getpid()), {}, false);
         std::optional<std::string> saved;
     };
     const ScratchApplicationData appData;

@@ -25,8 +25,9 @@ struct ViewDiagnosticsLogFile : ::testing::Test
         return bytes.toString();
     }
 
+    // Named after the process too: ctest runs test cases side by side in separate processes.
     const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getNonexistentChildFile ("stillmere-appdata", {}, false);
+                                  .getNonexistentChildFile ("stillmere-appdata-" + juce::String ((int) getpid()), {}, false);
 };
 
 // Points the application-data stand-in at a folder for the life of the object.
