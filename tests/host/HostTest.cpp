@@ -77,6 +77,40 @@ bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float
             return false;
     return true;
 }
+// Every view the tests open makes the plug-in append to its diagnostics log under the
+// application-data folder, for which $XDG_CONFIG_HOME stands in: a scratch folder for the whole
+// run, never the user's own.
+class ScratchApplicationData final : public ::testing::Environment
+{
+public:
+    static juce::File folder()
+    {
+        static const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                        .getChildFile ("stillmere-host-appdata-" + juce::String ((int) getpid()));
+        return scratch;
+    }
+
+    void SetUp() override
+    {
+        if (const char* previous = std::getenv ("XDG_CONFIG_HOME"))
+            saved = previous;
+        setenv ("XDG_CONFIG_HOME", folder().getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (saved.has_value())
+            setenv ("XDG_CONFIG_HOME", saved->c_str(), 1);
+        else
+            unsetenv ("XDG_CONFIG_HOME");
+        folder().deleteRecursively();
+    }
+
+private:
+    std::optional<std::string> saved;
+};
+
+[[maybe_unused]] auto* const scratchApplicationData = ::testing::AddGlobalTestEnvironment (new ScratchApplicationData);
 } // namespace
 
 TEST (Host, FactoryAnnouncesTheTwoClassesWithTheirIdentity)
@@ -234,31 +268,9 @@ TEST (Host, ProcessesIdentityAtRestAndWithInternalBypass)
 
 TEST (Host, ViewDiagnosticsLogRecordsEveryAttachAndRemovalInOrder)
 {
-    // The plug-in runs in this process and writes proxy_<our pid>.log under its application-data
-    // folder, for which $XDG_CONFIG_HOME stands in: a scratch folder here, never the real one.
-    struct ScratchApplicationData
-    {
-        ScratchApplicationData()
-        {
-            if (const char* previous = std::getenv ("XDG_CONFIG_HOME"))
-                saved = previous;
-            setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-        }
-
-        ~ScratchApplicationData()
-        {
-            if (saved.has_value())
-                setenv ("XDG_CONFIG_HOME", saved->c_str(), 1);
-            else
-                unsetenv ("XDG_CONFIG_HOME");
-            folder.deleteRecursively();
-        }
-
-        const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                      .getNonexistentChildFile ("stillmere-host-appdata-" + juce::String ((int) getpid()), {}, false);
-        std::optional<std::string> saved;
-    };
-    const ScratchApplicationData appData;
+    // The plug-in runs in this process, so its log is named after our process identifier.
+    const auto log = ScratchApplicationData::folder().getChildFile ("Parcelway/logs/proxy_" + juce::String ((int) getpid()) + ".log");
+    log.deleteFile();
 
     {
         HostedPlugin plugin;
@@ -278,7 +290,7 @@ TEST (Host, ViewDiagnosticsLogRecordsEveryAttachAndRemovalInOrder)
     }
 
     juce::MemoryBlock bytes;
-    appData.folder.getChildFile ("Parcelway/logs/proxy_" + juce::String ((int) getpid()) + ".log").loadFileAsData (bytes);
+    log.loadFileAsData (bytes);
     const std::string stamp = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\| IPLUGVIEW_DIAG ";
     const std::string attached = stamp + "attached parent=0x[1-9a-f][0-9a-f]*\r\n";
     const std::string removed = stamp + "removed hasComponent=1\r\n";
