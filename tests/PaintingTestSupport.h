@@ -26,7 +26,7 @@ inline int colourDistance (juce::Colour a, juce::Colour b)
            + std::abs (a.getBlue() - b.getBlue()) + std::abs (a.getAlpha() - b.getAlpha());
 }
 
-inline bool near (juce::Colour actual, juce::Colour expected, int tolerance = 4)
+inline bool closeTo (juce::Colour actual, juce::Colour expected, int tolerance = 4)
 {
     return colourDistance (actual, expected) <= tolerance;
 }

@@ -163,8 +163,8 @@ TEST (ControlColumn, StatusLineColourFollowsTheActiveFlag)
     const auto idle = renderColumn (500.0f, 242.0f, false, "ACTIVE");
     const auto none = renderColumn (500.0f, 242.0f, true, {});
 
-    EXPECT_TRUE (near (strongestInk (active, statusLine, panel), juce::Colour (paintingColours::accentBlue), 40));
-    EXPECT_TRUE (near (strongestInk (idle, statusLine, panel), juce::Colour (paintingColours::dimText), 40));
+    EXPECT_TRUE (closeTo (strongestInk (active, statusLine, panel), juce::Colour (paintingColours::accentBlue), 40));
+    EXPECT_TRUE (closeTo (strongestInk (idle, statusLine, panel), juce::Colour (paintingColours::dimText), 40));
     EXPECT_EQ (pixelsDifferingFrom (none, statusLine, panel), 0);
     saveSnapshot (active, "column-active");
 }
@@ -178,7 +178,7 @@ TEST (ControlColumn, ValueBoxIsCentredOnTheColumn)
     EXPECT_EQ (image.getPixelAt (536, 475 - 105), panel);
     EXPECT_EQ (image.getPixelAt (701, 475 - 105), juce::Colour (paintingColours::meterPanel));
     EXPECT_EQ (image.getPixelAt (706, 475 - 105), panel);
-    EXPECT_TRUE (near (strongestInk (image, { 538, 468 - 105, 166, 42 }, juce::Colour (paintingColours::meterPanel)),
+    EXPECT_TRUE (closeTo (strongestInk (image, { 538, 468 - 105, 166, 42 }, juce::Colour (paintingColours::meterPanel)),
                        juce::Colour (paintingColours::accentBlue), 40));
 }
 

@@ -72,12 +72,12 @@ TEST (ActivityPills, OnlyTheSetFlagsLightTheirPill)
     {
         const bool lit = i == 1;
         const float top = 635.0f + 29.0f * static_cast<float> (i);
-        EXPECT_TRUE (near (at (460.0f, top + 12.0f), lit ? litFill : juce::Colour (paintingColours::unlitPillFill))) << i;
-        EXPECT_TRUE (near (at (500.0f, top + 0.1f), juce::Colour (lit ? paintingColours::accentBlue : paintingColours::unlitPillOutline))) << i;
+        EXPECT_TRUE (closeTo (at (460.0f, top + 12.0f), lit ? litFill : juce::Colour (paintingColours::unlitPillFill))) << i;
+        EXPECT_TRUE (closeTo (at (500.0f, top + 0.1f), juce::Colour (lit ? paintingColours::accentBlue : paintingColours::unlitPillOutline))) << i;
         const juce::Rectangle<float> label (476.0f, top + 4.0f, 48.0f, 16.0f);
         const auto ink = strongestInk (image, ((label - juce::Point<float> (400.0f, 620.0f)) * scale).toNearestInt(),
                                        lit ? litFill : juce::Colour (paintingColours::unlitPillFill));
-        EXPECT_TRUE (near (ink, juce::Colour (lit ? paintingColours::brightText : paintingColours::dimText), 12)) << i;
+        EXPECT_TRUE (closeTo (ink, juce::Colour (lit ? paintingColours::brightText : paintingColours::dimText), 12)) << i;
     }
     // Between the pills, and beside them, the meter panel shows.
     EXPECT_EQ (at (500.0f, 661.0f), meterPanel);
@@ -92,7 +92,7 @@ TEST (TailReadout, IsBlueWhileTailIsOnAndGreyOtherwise)
         const auto image = renderRegion ({ 850.0f, 570.0f, 80.0f, 22.0f }, 4.0f, mainPanel,
                                          [on] (juce::Graphics& g) { paintTailReadout (g, 85.0, on); });
         const auto ink = strongestInk (image, image.getBounds(), mainPanel);
-        EXPECT_TRUE (near (ink, on ? blue : dim, 12)) << on;
+        EXPECT_TRUE (closeTo (ink, on ? blue : dim, 12)) << on;
         // Drawn centred-left from x 856, just right of the tail-length knob.
         EXPECT_EQ (pixelsDifferingFrom (image, { 0, 0, (856 - 850) * 4, image.getHeight() }, mainPanel), 0);
     }
@@ -150,7 +150,7 @@ TEST (EditorPainting, BackgroundAndPanelsAtTheDefaultSize)
     EXPECT_EQ (image.getPixelAt (500, 612), background);
     for (const int x : { 258, 500, 742 })
     {
-        EXPECT_TRUE (near (image.getPixelAt (x, 300), over (paintingColours::mainPanel, paintingColours::divider))) << x;
+        EXPECT_TRUE (closeTo (image.getPixelAt (x, 300), over (paintingColours::mainPanel, paintingColours::divider))) << x;
         EXPECT_EQ (image.getPixelAt (x, 187), mainPanel) << x;
         EXPECT_EQ (image.getPixelAt (x, 563), mainPanel) << x;
     }
@@ -191,13 +191,13 @@ TEST (EditorPainting, ActivityFlagsLightTheirPillAndStatusLine)
     const auto image = paintOnly (*harness.editor);
 
     const auto litFill = over (paintingColours::meterPanel, paintingColours::litPillFill);
-    EXPECT_TRUE (near (image.getPixelAt (458, 647), juce::Colour (paintingColours::unlitPillFill)));
-    EXPECT_TRUE (near (image.getPixelAt (458, 676), litFill));
-    EXPECT_TRUE (near (image.getPixelAt (458, 705), juce::Colour (paintingColours::unlitPillFill)));
+    EXPECT_TRUE (closeTo (image.getPixelAt (458, 647), juce::Colour (paintingColours::unlitPillFill)));
+    EXPECT_TRUE (closeTo (image.getPixelAt (458, 676), litFill));
+    EXPECT_TRUE (closeTo (image.getPixelAt (458, 705), juce::Colour (paintingColours::unlitPillFill)));
 
-    EXPECT_TRUE (near (strongestInk (image, { 258, 528, 242, 22 }, mainPanel), dim, 40));
-    EXPECT_TRUE (near (strongestInk (image, { 500, 528, 242, 22 }, mainPanel), blue, 40));
-    EXPECT_TRUE (near (strongestInk (image, { 742, 528, 242, 22 }, mainPanel), dim, 40));
+    EXPECT_TRUE (closeTo (strongestInk (image, { 258, 528, 242, 22 }, mainPanel), dim, 40));
+    EXPECT_TRUE (closeTo (strongestInk (image, { 500, 528, 242, 22 }, mainPanel), blue, 40));
+    EXPECT_TRUE (closeTo (strongestInk (image, { 742, 528, 242, 22 }, mainPanel), dim, 40));
     // The noise-suppressor column has no status line.
     EXPECT_EQ (pixelsDifferingFrom (image, { 20, 528, 234, 22 }, mainPanel), 0);
     saveSnapshot (image, "editor-paint-gate-b-active");
