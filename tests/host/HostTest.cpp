@@ -77,6 +77,7 @@ bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float
             return false;
     return true;
 }
+
 // Every view the tests open makes the plug-in append to its diagnostics log under the
 // application-data folder, for which $XDG_CONFIG_HOME stands in: a scratch folder for the whole
 // run, never the user's own.
@@ -264,6 +265,45 @@ TEST (Host, ProcessesIdentityAtRestAndWithInternalBypass)
     plugin.process (bypassed);
     EXPECT_TRUE (identical (bypassed, quiet));
     plugin.instance->releaseResources();
+}
+
+TEST (Host, OpensResizesAndClosesTheEditor)
+{
+    HostedPlugin plugin;
+    ASSERT_NE (plugin.instance, nullptr) << plugin.error;
+    ASSERT_TRUE (plugin.instance->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1000);
+    EXPECT_EQ (editor->getHeight(), 750);
+    EXPECT_TRUE (editor->isResizable());
+
+    // On screen, the view is attached to a host window and follows the host's resizing within the
+    // plug-in's limits and ratio.
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    const struct
+    {
+        int width, height;
+        int expectedWidth, expectedHeight;
+    } sizes[] = { { 1200, 900, 1200, 900 }, { 1400, 900, 1200, 900 }, { 300, 200, 700, 525 }, { 2400, 1800, 1800, 1350 } };
+    for (const auto& size : sizes)
+    {
+        editor->setSize (size.width, size.height);
+        EXPECT_EQ (editor->getWidth() * 3, editor->getHeight() * 4) << size.width << " x " << size.height;
+        EXPECT_EQ (editor->getWidth(), size.expectedWidth) << size.width << " x " << size.height;
+        EXPECT_EQ (editor->getHeight(), size.expectedHeight) << size.width << " x " << size.height;
+    }
+
+    editor.reset();
+    EXPECT_EQ (plugin.instance->getActiveEditor(), nullptr);
+
+    // A second view opens at the plug-in's initial size again.
+    editor.reset (plugin.instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1000);
+    editor.reset();
 }
 
 TEST (Host, ViewDiagnosticsLogRecordsEveryAttachAndRemovalInOrder)

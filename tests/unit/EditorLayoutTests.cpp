@@ -122,7 +122,6 @@ TEST (EditorLayout, KnobsAreRotaryWithoutTextBoxesAndFollowTheirParameters)
         EXPECT_EQ (rotary.startAngleRadians, 3.9269910f);
         EXPECT_EQ (rotary.endAngleRadians, 8.6393805f);
         EXPECT_TRUE (rotary.stopAtEnd);
-        EXPECT_TRUE (k.knob.getTooltip().isEmpty() || &k.knob == &Access::tailLengthKnob (editor));
 
         testing_support::setParameter (processor, k.parameterId, static_cast<float> (k.value));
         EXPECT_NEAR (k.knob.getValue(), k.value, 1e-3);
@@ -161,6 +160,9 @@ TEST (EditorLayout, SwitchesToggleTheirParametersAndCarryTooltips)
     EXPECT_EQ (Access::tailButton (editor).getButtonText(), "TAIL");
     EXPECT_EQ (Access::bypassButton (editor).getButtonText(), "BYPASS");
     EXPECT_EQ (Access::profileButton (editor).getButtonText(), "NOISE PROFILE");
+    for (auto* knob : { &Access::noiseSuppressorKnob (editor), &Access::gateAKnob (editor), &Access::gateBKnob (editor),
+                        &Access::gateCKnob (editor) })
+        EXPECT_TRUE (knob->getTooltip().isEmpty());
     EXPECT_EQ (Access::tailButton (editor).getTooltip(), "Enable / disable final gate tail shaping.");
     EXPECT_EQ (Access::tailLengthKnob (editor).getTooltip(), "Tail length: 0-1000 ms.");
     EXPECT_EQ (Access::bypassButton (editor).getTooltip(), "Internal host-independent bypass.");

@@ -36,8 +36,22 @@ struct EditorTestAccess
     static int itemIndexAt (const Panel& panel, float y) { return panel.itemIndexAt (y); }
 };
 
+namespace juce::detail
+{
+// The framework's own step of its message loop; the tests' main thread runs no loop of its own.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce::detail
+
 namespace editor_testing
 {
+// Delivers the messages that are waiting, such as the framework's request to show a message box.
+inline void dispatchPendingMessages()
+{
+    for (int i = 0; i < 1000 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
 // An editor on its own processor, created and released the way a host does it.
 struct EditorHarness
 {
@@ -89,6 +103,7 @@ struct ShownMessageBox
 // lingering one would block the clicks of later tests.
 inline std::vector<ShownMessageBox> takeMessageBoxes()
 {
+    dispatchPendingMessages();
     std::vector<ShownMessageBox> shown;
     auto& modalManager = *juce::ModalComponentManager::getInstance();
     for (int i = modalManager.getNumModalComponents(); --i >= 0;)

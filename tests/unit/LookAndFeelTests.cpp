@@ -98,25 +98,21 @@ TEST (LookAndFeel, OutlineReplacesTheTextAlphaAndFillMovesWithHoverAndPress)
     EXPECT_EQ (buttonFillColour (juce::Colour (0x2eff4e57), true, true).getAlpha(), 0x2e);
 }
 
-TEST (LookAndFeel, ColourTableCoversKnobsButtonsAndMenus)
+TEST (LookAndFeel, ButtonsWithoutColoursOfTheirOwnUseTheTable)
 {
     StillmereLookAndFeel lookAndFeel;
-    const struct
-    {
-        int id;
-        juce::uint32 argb;
-    } cases[] = { { juce::Slider::rotarySliderFillColourId, 0xff2793ff },
-                  { juce::Slider::rotarySliderOutlineColourId, 0xff303a45 },
-                  { juce::TextButton::buttonColourId, 0xff131920 },
-                  { juce::TextButton::textColourOffId, 0xff9ca8b7 },
-                  { juce::PopupMenu::backgroundColourId, 0xff131920 },
-                  { juce::PopupMenu::textColourId, 0xffedf2f7 },
-                  { juce::PopupMenu::highlightedBackgroundColourId, 0x2e2793ff },
-                  { juce::PopupMenu::highlightedTextColourId, 0xff2793ff } };
-    for (const auto& c : cases)
-        EXPECT_EQ (lookAndFeel.findColour (c.id).getARGB(), c.argb) << std::hex << c.id;
+    juce::TextButton button ("BYPASS");
+    const auto image = renderButton (button, lookAndFeel, 112, 34);
+    EXPECT_EQ (image.getPixelAt (8, 17).getARGB(), 0xff131920u);
 
-    // Everything else is the base's dark scheme.
+    // Bold text in the table's text colour: the stems of the letters are solid.
+    int textPixels = 0;
+    for (int y = 0; y < 34; ++y)
+        for (int x = 20; x < 92; ++x)
+            textPixels += image.getPixelAt (x, y).getARGB() == 0xff9ca8b7u ? 1 : 0;
+    EXPECT_GT (textPixels, 10);
+
+    // The switch's on colour is left to the dark scheme unless the switch sets its own.
     juce::LookAndFeel_V4 base;
     EXPECT_EQ (lookAndFeel.findColour (juce::TextButton::buttonOnColourId), base.findColour (juce::TextButton::buttonOnColourId));
 }

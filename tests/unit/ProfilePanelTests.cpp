@@ -1,0 +1,278 @@
+#include "EditorTestAccess.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using editor_testing::EditorHarness;
+using editor_testing::leftButton;
+using editor_testing::middleButton;
+using editor_testing::mouseEvent;
+using editor_testing::rightButton;
+using Access = EditorTestAccess;
+using Panel = StillmereAudioProcessorEditor::ProfileMenuPanel;
+
+namespace
+{
+struct PanelHarness
+{
+    PanelHarness (int width, int height, bool hasProfile)
+    {
+        panel.setBounds (0, 0, width, height);
+        panel.hasProfile = hasProfile;
+        panel.onCommand = [this] (int command) { commands.push_back (command); };
+    }
+
+    void move (float y) { panel.mouseMove (mouseEvent (panel, { 100.0f, y }, {})); }
+    void press (float y, juce::ModifierKeys modifiers) { panel.mouseDown (mouseEvent (panel, { 100.0f, y }, modifiers)); }
+
+    Panel panel;
+    std::vector<int> commands;
+};
+
+float rowCentreY (int row) { return 9.0f + 46.0f * static_cast<float> (row) + 23.0f; }
+} // namespace
+
+TEST (ProfilePanel, RowsAtTheDesignSize)
+{
+    const auto geometry = profilePanelGeometry (238.0f, 156.0f);
+    EXPECT_EQ (geometry.scale, 1.0f);
+    EXPECT_EQ (geometry.frame, juce::Rectangle<float> (1.0f, 1.0f, 236.0f, 154.0f));
+    EXPECT_EQ (geometry.innerWidth, 220.0f);
+    EXPECT_EQ (geometry.rowHeight, 46.0f);
+    EXPECT_EQ (geometry.rowCentre (0), 32.0f);
+
+    const struct
+    {
+        float y;
+        int row;
+    } cases[] = { { 0.0f, -1 },   { 8.99f, -1 }, { 9.0f, 0 },     { 54.99f, 0 }, { 55.0f, 1 },
+                  { 100.99f, 1 }, { 101.0f, 2 }, { 146.99f, 2 }, { 147.0f, -1 }, { 155.0f, -1 } };
+    Panel panel;
+    panel.setBounds (0, 0, 238, 156);
+    for (const auto& c : cases)
+        EXPECT_EQ (Access::itemIndexAt (panel, c.y), c.row) << c.y;
+}
+
+TEST (ProfilePanel, ScaleHasAFloorButNoCeiling)
+{
+    EXPECT_FLOAT_EQ (profilePanelGeometry (167.0f, 109.0f).scale, 109.0f / 156.0f);
+    EXPECT_FLOAT_EQ (profilePanelGeometry (119.0f, 78.0f).scale, 0.65f);
+    EXPECT_FLOAT_EQ (profilePanelGeometry (476.0f, 312.0f).scale, 2.0f);
+
+    // At the floor the inner area starts 5.85 pixels down; half-height rows of a 0.5 scale would start at 4.5.
+    Panel panel;
+    panel.setBounds (0, 0, 119, 78);
+    const struct
+    {
+        float y;
+        int row;
+    } cases[] = { { 5.0f, -1 }, { 5.9f, 0 }, { 27.9f, 0 }, { 28.0f, 1 }, { 72.1f, 2 }, { 72.2f, -1 } };
+    for (const auto& c : cases)
+        EXPECT_EQ (Access::itemIndexAt (panel, c.y), c.row) << c.y;
+
+    panel.setBounds (0, 0, 476, 312);
+    EXPECT_EQ (Access::itemIndexAt (panel, 17.9f), -1);
+    EXPECT_EQ (Access::itemIndexAt (panel, 18.0f), 0);
+    EXPECT_EQ (Access::itemIndexAt (panel, 293.9f), 2);
+    EXPECT_EQ (Access::itemIndexAt (panel, 294.0f), -1);
+}
+
+TEST (ProfilePanel, LeftClicksOnEnabledRowsSendTheirCommands)
+{
+    PanelHarness empty (238, 156, false);
+    for (int row = 0; row < 3; ++row)
+        empty.press (rowCentreY (row), leftButton);
+    empty.press (4.0f, leftButton);
+    EXPECT_EQ (empty.commands, std::vector<int> { 1 }) << "only LOAD PROFILE works without a profile";
+
+    PanelHarness stored (238, 156, true);
+    for (int row = 0; row < 3; ++row)
+        stored.press (rowCentreY (row), leftButton);
+    EXPECT_EQ (stored.commands, (std::vector<int> { 1, 2, 3 }));
+
+    // Other buttons do nothing; a keyboard modifier with the left button still counts.
+    stored.commands.clear();
+    stored.press (rowCentreY (0), rightButton);
+    stored.press (rowCentreY (0), middleButton);
+    stored.press (rowCentreY (1), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier));
+    EXPECT_EQ (stored.commands, std::vector<int> { 2 });
+    EXPECT_EQ (Access::hoveredIndex (stored.panel), -1) << "a click does not hover";
+
+    Panel unwired;
+    unwired.setBounds (0, 0, 238, 156);
+    unwired.mouseDown (mouseEvent (unwired, { 100.0f, rowCentreY (0) }, leftButton));
+}
+
+TEST (ProfilePanel, HoverFollowsRowsWithTheCursorOfEnabledOnes)
+{
+    PanelHarness harness (238, 156, false);
+    auto& panel = harness.panel;
+
+    harness.move (rowCentreY (0));
+    EXPECT_EQ (Access::hoveredIndex (panel), 0);
+    EXPECT_EQ (panel.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+
+    harness.move (rowCentreY (1));
+    EXPECT_EQ (Access::hoveredIndex (panel), 1) << "a disabled row is hovered";
+    EXPECT_EQ (panel.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+
+    harness.move (150.0f);
+    EXPECT_EQ (Access::hoveredIndex (panel), -1);
+
+    harness.move (rowCentreY (2));
+    panel.mouseExit (mouseEvent (panel, { 300.0f, 10.0f }, {}));
+    EXPECT_EQ (Access::hoveredIndex (panel), -1);
+    EXPECT_EQ (panel.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+}
+
+TEST (ProfilePanel, PaintsHoverOnEnabledRowsOnly)
+{
+    PanelHarness harness (238, 156, false);
+    harness.panel.setLookAndFeel (nullptr);
+
+    harness.move (rowCentreY (0));
+    auto image = editor_testing::render (harness.panel);
+    EXPECT_EQ (image.getPixelAt (13, 30).getARGB(), 0xff2793ffu) << "accent bar";
+    EXPECT_EQ (image.getPixelAt (26, 31).getARGB(), 0xff2793ffu) << "hovered dot";
+    const auto highlight = juce::Colour (0xff10171e).overlaidWith (juce::Colour (0x212793ff));
+    const auto shown = image.getPixelAt (225, 14);
+    EXPECT_NEAR (shown.getBlue(), highlight.getBlue(), 1);
+    EXPECT_NEAR (shown.getGreen(), highlight.getGreen(), 1);
+    EXPECT_EQ (image.getPixelAt (26, 77).getARGB(), 0xff3e4955u) << "disabled dot";
+    EXPECT_EQ (image.getPixelAt (100, 5).getARGB(), 0xff10171eu) << "frame";
+
+    // A disabled row under the mouse is drawn exactly as one that is not hovered.
+    harness.move (rowCentreY (1));
+    image = editor_testing::render (harness.panel);
+    EXPECT_EQ (image.getPixelAt (13, 30).getARGB(), 0xff10171eu);
+    EXPECT_EQ (image.getPixelAt (13, 76).getARGB(), 0xff10171eu);
+    EXPECT_EQ (image.getPixelAt (26, 31).getARGB(), 0xff6f8296u) << "enabled dot";
+    EXPECT_EQ (image.getPixelAt (26, 77).getARGB(), 0xff3e4955u);
+
+    harness.panel.hasProfile = true;
+    image = editor_testing::render (harness.panel);
+    EXPECT_EQ (image.getPixelAt (13, 76).getARGB(), 0xff2793ffu) << "now enabled, the hovered row lights";
+}
+
+TEST (ProfilePanel, RightPressOnTheButtonTogglesThePanelAndNeverLearns)
+{
+    EditorHarness harness;
+    auto& editor = *harness.editor;
+    auto& spectral = harness.processor.spectralState;
+    auto& button = Access::profileButton (editor);
+    auto* panel = Access::profileMenu (editor);
+
+    spectral.noiseProfileReady = true;
+    editor_testing::click (button, rightButton);
+    EXPECT_TRUE (panel->isVisible());
+    EXPECT_TRUE (panel->hasProfile);
+    EXPECT_FALSE (spectral.learnToggleRequested.load());
+    for (int i = editor.getIndexOfChildComponent (panel) + 1; i < editor.getNumChildComponents(); ++i)
+        EXPECT_TRUE (editor.getChildComponent (i)->isAlwaysOnTop()) << "only the resize corner stays above the open panel";
+
+    // The snapshot is taken when the panel opens, not while it stays open.
+    spectral.noiseProfileReady = false;
+    EXPECT_TRUE (panel->hasProfile);
+
+    editor_testing::click (button, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier | juce::ModifierKeys::ctrlModifier));
+    EXPECT_FALSE (panel->isVisible());
+    EXPECT_FALSE (spectral.learnToggleRequested.load());
+
+    editor_testing::click (button, rightButton);
+    EXPECT_TRUE (panel->isVisible());
+    EXPECT_FALSE (panel->hasProfile);
+}
+
+TEST (ProfilePanel, LeftAndMiddleClicksRequestALearnToggle)
+{
+    EditorHarness harness;
+    auto& editor = *harness.editor;
+    auto& spectral = harness.processor.spectralState;
+    auto& button = Access::profileButton (editor);
+
+    for (const auto modifiers : { leftButton, middleButton,
+                                  juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier) })
+    {
+        spectral.learnToggleRequested = false;
+        editor_testing::click (button, modifiers);
+        EXPECT_TRUE (spectral.learnToggleRequested.load()) << modifiers.getRawFlags();
+        EXPECT_FALSE (Access::profileMenu (editor)->isVisible());
+    }
+
+    // The release that follows a right press neither clicks nor reaches the framework's button.
+    spectral.learnToggleRequested = false;
+    const auto centre = button.getLocalBounds().getCentre().toFloat();
+    button.mouseDown (mouseEvent (button, centre, rightButton));
+    EXPECT_FALSE (button.isDown());
+    button.mouseUp (mouseEvent (button, centre, leftButton));
+    EXPECT_FALSE (spectral.learnToggleRequested.load());
+}
+
+TEST (ProfilePanel, PanelRowsRunTheEditorsCommands)
+{
+    EditorHarness harness;
+    auto& editor = *harness.editor;
+    auto* panel = Access::profileMenu (editor);
+
+    // Without a profile, SAVE is disabled on the panel and does nothing when sent anyway.
+    editor_testing::click (Access::profileButton (editor), rightButton);
+    panel->mouseDown (mouseEvent (*panel, { 100.0f, rowCentreY (1) }, leftButton));
+    EXPECT_TRUE (panel->isVisible());
+    Access::command (editor, 2);
+    EXPECT_FALSE (panel->isVisible());
+    EXPECT_EQ (Access::fileChooser (editor), nullptr);
+
+    for (const int command : { 0, 4, -1 })
+    {
+        panel->setVisible (true);
+        Access::command (editor, command);
+        EXPECT_FALSE (panel->isVisible()) << command;
+        EXPECT_EQ (Access::fileChooser (editor), nullptr);
+    }
+}
+
+TEST (ProfilePanel, DraggingTheNoiseKnobRequestsAToggleOnlyWhileLearning)
+{
+    EditorHarness harness;
+    auto& knob = Access::noiseSuppressorKnob (*harness.editor);
+    auto& spectral = harness.processor.spectralState;
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+
+    knob.mouseDown (mouseEvent (knob, centre, leftButton));
+    knob.mouseUp (mouseEvent (knob, centre, leftButton));
+    EXPECT_FALSE (spectral.learnToggleRequested.load());
+
+    spectral.learningNoiseProfile = true;
+    knob.mouseDown (mouseEvent (knob, centre, leftButton));
+    EXPECT_TRUE (spectral.learnToggleRequested.load());
+
+    // Once per gesture: moving on does not ask again.
+    spectral.learnToggleRequested = false;
+    knob.mouseDrag (mouseEvent (knob, centre.translated (0.0f, -40.0f), leftButton));
+    knob.mouseUp (mouseEvent (knob, centre.translated (0.0f, -40.0f), leftButton));
+    EXPECT_FALSE (spectral.learnToggleRequested.load());
+}
+
+TEST (ProfilePanel, KnobDragEndsARunningLearnPass)
+{
+    EditorHarness harness;
+    auto& processor = harness.processor;
+    auto& editor = *harness.editor;
+    processor.prepareToPlay (48000.0, 512);
+    auto noise = testing_support::makeNoise (2, 4096, 0.1f, 7);
+
+    editor_testing::click (Access::profileButton (editor), leftButton);
+    testing_support::processInBlocks (processor, noise, 512);
+    ASSERT_TRUE (processor.isLearningNoiseProfile());
+
+    auto& knob = Access::noiseSuppressorKnob (editor);
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    knob.mouseDown (mouseEvent (knob, centre, leftButton));
+    knob.mouseUp (mouseEvent (knob, centre, leftButton));
+    EXPECT_TRUE (processor.isLearningNoiseProfile()) << "learning ends when the audio thread takes the request";
+    testing_support::processInBlocks (processor, noise, 512);
+    EXPECT_FALSE (processor.isLearningNoiseProfile());
+    EXPECT_TRUE (processor.hasNoiseProfile());
+}
