@@ -4,6 +4,14 @@ if(NOT EXISTS "${STILLMERE_JUCE_DIR}/CMakeLists.txt")
     message(FATAL_ERROR "JUCE is missing at ${STILLMERE_JUCE_DIR}: run scripts/setup.sh first")
 endif()
 
+# The VST3 wrapper must call our view hooks (patches/juce-view-diagnostics-hooks.patch),
+# otherwise the plug-in would build and silently never write its view diagnostics log.
+file(STRINGS "${STILLMERE_JUCE_DIR}/modules/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
+     stillmere_view_hooks REGEX "stillmereViewAttachedHook")
+if(NOT stillmere_view_hooks)
+    message(FATAL_ERROR "JUCE at ${STILLMERE_JUCE_DIR} lacks the project's patches: run scripts/setup.sh")
+endif()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")

@@ -10,7 +10,7 @@ juce_orig_sha256="4126ec8066866a1ccbc9cdd2beac712fd51e55ac7f24d8fdc45077b187a358
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
-packages=(g++ make cmake pkgconf dpkg-dev xz-utils ca-certificates
+packages=(g++ make cmake pkgconf dpkg-dev patch xz-utils ca-certificates
           libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
           libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev
           fonts-dejavu-core xvfb xauth ccache
@@ -25,7 +25,25 @@ if [ "${#missing[@]}" -gt 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-[ -f "$juce_dir/CMakeLists.txt" ] && [ -f "$juce_dir/.stillmere-unpacked" ] && exit 0
+# Our own changes to the framework's source, applied once: a patch that already reverses
+# cleanly is in place and is left alone, so running this script again changes nothing.
+apply_juce_patches() {
+  local p
+  for p in "$root"/patches/juce-*.patch; do
+    [ -e "$p" ] || continue
+    if patch -p1 -d "$juce_dir" -R -f -s --dry-run < "$p" >/dev/null 2>&1; then
+      continue
+    fi
+    patch -p1 -d "$juce_dir" -N -f -s --no-backup-if-mismatch -r - < "$p" \
+      || { echo "setup: $(basename "$p") does not apply to $juce_dir" >&2; exit 1; }
+    echo "setup: applied $(basename "$p")"
+  done
+}
+
+if [ -f "$juce_dir/CMakeLists.txt" ] && [ -f "$juce_dir/.stillmere-unpacked" ]; then
+  apply_juce_patches
+  exit 0
+fi
 
 # A private apt state, so the machine's own sources stay as they are: only the
 # trixie source list is consulted, and only for the juce source package.
@@ -58,3 +76,4 @@ dsc=$(ls "$work/src"/juce_*.dsc | head -n 1)
 dpkg-source --no-check -x "$dsc" "$juce_dir" >/dev/null
 touch "$juce_dir/.stillmere-unpacked"
 echo "setup: JUCE $revision unpacked into $juce_dir"
+apply_juce_patches

@@ -6,7 +6,11 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
+#include <regex>
+
+#include <unistd.h>
 
 namespace
 {
@@ -144,6 +148,41 @@ void processInBlocks (HostedPlugin& plugin, juce::AudioBuffer<float>& signal, in
         plugin.process (block);
     }
 }
+
+// Every view the tests open makes the plug-in append to its diagnostics log under the
+// application-data folder, for which $XDG_CONFIG_HOME stands in: a scratch folder for the whole
+// run, never the user's own.
+class ScratchApplicationData final : public ::testing::Environment
+{
+public:
+    static juce::File folder()
+    {
+        static const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                        .getChildFile ("stillmere-host-appdata-" + juce::String ((int) getpid()));
+        return scratch;
+    }
+
+    void SetUp() override
+    {
+        if (const char* previous = std::getenv ("XDG_CONFIG_HOME"))
+            saved = previous;
+        setenv ("XDG_CONFIG_HOME", folder().getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (saved.has_value())
+            setenv ("XDG_CONFIG_HOME", saved->c_str(), 1);
+        else
+            unsetenv ("XDG_CONFIG_HOME");
+        folder().deleteRecursively();
+    }
+
+private:
+    std::optional<std::string> saved;
+};
+
+[[maybe_unused]] auto* const scratchApplicationData = ::testing::AddGlobalTestEnvironment (new ScratchApplicationData);
 } // namespace
 
 TEST (Host, FactoryAnnouncesTheTwoClassesWithTheirIdentity)
@@ -428,4 +467,35 @@ TEST (Host, RestoredProfileDrivesTheSuppressor)
     EXPECT_FALSE (identical (withProfile, input));
     EXPECT_LT (rms (withProfile, 12000, 12000), 0.5f * rms (input, 12000, 12000));
     plugin.instance->releaseResources();
+
+TEST (Host, ViewDiagnosticsLogRecordsEveryAttachAndRemovalInOrder)
+{
+    // The plug-in runs in this process, so its log is named after our process identifier.
+    const auto log = ScratchApplicationData::folder().getChildFile ("Parcelway/logs/proxy_" + juce::String ((int) getpid()) + ".log");
+    log.deleteFile();
+
+    {
+        HostedPlugin plugin;
+        ASSERT_NE (plugin.instance, nullptr) << plugin.error;
+        for (int opening = 0; opening < 2; ++opening)
+        {
+            // Showing the view inside a window on the desktop makes the host attach it.
+            juce::Component window;
+            window.setSize (1000, 750);
+            window.addToDesktop (0);
+            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.instance->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            window.addAndMakeVisible (*editor);
+            window.setVisible (true);
+            editor.reset();
+        }
+    }
+
+    juce::MemoryBlock bytes;
+    log.loadFileAsData (bytes);
+    const std::string stamp = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\| IPLUGVIEW_DIAG ";
+    const std::string attached = stamp + "attached parent=0x[1-9a-f][0-9a-f]*\r\n";
+    const std::string removed = stamp + "removed hasComponent=1\r\n";
+    const auto text = bytes.toString().toStdString();
+    EXPECT_TRUE (std::regex_match (text, std::regex (attached + removed + attached + removed))) << text;
 }

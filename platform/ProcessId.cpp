@@ -1,0 +1,16 @@
+#include "ProcessId.h"
+
+#if defined(_WIN32)
+ #include <windows.h>
+#else
+ #include <unistd.h>
+#endif
+
+int currentProcessId() noexcept
+{
+#if defined(_WIN32)
+    return static_cast<int> (GetCurrentProcessId());
+#else
+    return static_cast<int> (getpid());
+#endif
+}
