@@ -467,6 +467,7 @@ TEST (Host, RestoredProfileDrivesTheSuppressor)
     EXPECT_FALSE (identical (withProfile, input));
     EXPECT_LT (rms (withProfile, 12000, 12000), 0.5f * rms (input, 12000, 12000));
     plugin.instance->releaseResources();
+}
 
 TEST (Host, ViewDiagnosticsLogRecordsEveryAttachAndRemovalInOrder)
 {
