@@ -1,51 +1,50 @@
-#include "processor/StillmereAudioProcessor.h"
+#include "TestHelpers.h"
 
 #include <benchmark/benchmark.h>
 
-#include <random>
-
 namespace
 {
+using testing_support::makeGaussianNoise;
+using testing_support::setParameter;
+
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-void fillWithNoise (juce::AudioBuffer<float>& buffer, float amplitude, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::normal_distribution<float> distribution (0.0f, amplitude);
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (channel, i, distribution (generator));
-}
-
-void setParameter (StillmereAudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 void learnProfile (StillmereAudioProcessor& processor)
 {
-    juce::AudioBuffer<float> noise (2, blockSize);
+    juce::AudioBuffer<float> noise;
     juce::MidiBuffer midi;
     processor.requestLearnToggle();
     for (int block = 0; block < (int) (1.5 * sampleRate) / blockSize; ++block)
     {
-        fillWithNoise (noise, 0.01f, (unsigned) block);
+        noise = makeGaussianNoise (2, blockSize, 0.01f, (unsigned) block);
         processor.processBlock (noise, midi);
     }
     processor.requestLearnToggle();
     processor.processBlock (noise, midi);
 }
 
-void runProcessBlock (benchmark::State& state, bool everyStage)
+enum class Stages
+{
+    defaults,
+    suppressorOnly,
+    everyStage
+};
+
+void runProcessBlock (benchmark::State& state, Stages stages)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     StillmereAudioProcessor processor;
     processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 
-    if (everyStage)
+    if (stages == Stages::suppressorOnly)
+    {
+        learnProfile (processor);
+        setParameter (processor, "hiss", 1.0f);
+        setParameter (processor, "gate", 0.0f);
+    }
+    else if (stages == Stages::everyStage)
     {
         learnProfile (processor);
         setParameter (processor, "hiss", 1.0f);
@@ -57,9 +56,9 @@ void runProcessBlock (benchmark::State& state, bool everyStage)
     }
 
     // A fixed pool of blocks, signal well above the gates' thresholds, so every path stays busy.
-    std::vector<juce::AudioBuffer<float>> pool (16, juce::AudioBuffer<float> (2, blockSize));
-    for (size_t i = 0; i < pool.size(); ++i)
-        fillWithNoise (pool[i], 0.1f, 1000u + (unsigned) i);
+    std::vector<juce::AudioBuffer<float>> pool;
+    for (unsigned i = 0; i < 16; ++i)
+        pool.push_back (makeGaussianNoise (2, blockSize, 0.1f, 1000u + i));
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
 
@@ -78,16 +77,22 @@ void runProcessBlock (benchmark::State& state, bool everyStage)
 
 void processBlockAtDefaults (benchmark::State& state)
 {
-    runProcessBlock (state, false);
+    runProcessBlock (state, Stages::defaults);
+}
+
+void processBlockWithSuppressorOnly (benchmark::State& state)
+{
+    runProcessBlock (state, Stages::suppressorOnly);
 }
 
 void processBlockWithEveryStage (benchmark::State& state)
 {
-    runProcessBlock (state, true);
+    runProcessBlock (state, Stages::everyStage);
 }
 } // namespace
 
 BENCHMARK (processBlockAtDefaults)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockWithSuppressorOnly)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockWithEveryStage)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -6,8 +6,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <random>
 
 // What every fuzz input is followed by: one processed block, whose output must be finite, and a
@@ -21,13 +24,6 @@ inline constexpr int blockSize = 512;
 {
     std::fprintf (stderr, "fuzz check failed: %s\n", what);
     std::abort();
-}
-
-// For the whole process: shutting the framework down from an exit handler would run after
-// the framework's own statics are gone.
-inline void initialise()
-{
-    juce::initialiseJuce_GUI();
 }
 
 inline const juce::AudioBuffer<float>& whiteNoise()
@@ -81,4 +77,29 @@ inline void saveAndCheck (StillmereAudioProcessor& processor)
     if (save (restored) != block)
         fail ("saved block does not survive a restore and a second save");
 }
+
+// Hands one input to a fresh processor prepared at the given rate, then checks a processed
+// block and a save. Inputs longer than the framework's int sizes are turned away.
+template <typename HandOver>
+int runInput (const std::uint8_t* data, std::size_t size, double sampleRate, HandOver&& handOver)
+{
+    if (size > (std::size_t) std::numeric_limits<int>::max())
+        return -1;
+
+    StillmereAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    handOver (processor, data, (int) size);
+    processAndCheck (processor);
+    saveAndCheck (processor);
+    return 0;
+}
 } // namespace fuzz_harness
+
+// Each fuzzer is a single translation unit that includes this header once.
+// The framework stays up for the whole process: shutting it down from an exit handler would
+// run after the framework's own statics are gone.
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    juce::initialiseJuce_GUI();
+    return 0;
+}

@@ -3,6 +3,8 @@
 #if defined(_WIN32)
  #include <windows.h>
  #include <shlobj.h>
+#else
+ #include "XdgFolders.h"
 #endif
 
 juce::File roamingAppDataFolder()
@@ -13,9 +15,6 @@ juce::File roamingAppDataFolder()
         return {};
     return juce::File (juce::String (path));
 #else
-    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    if (juce::File::isAbsolutePath (configHome))
-        return juce::File (configHome);
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
+    return xdgBaseFolder ("XDG_CONFIG_HOME", ".config");
 #endif
 }

@@ -4,7 +4,7 @@
  #include <windows.h>
  #include <shlobj.h>
 #else
- #include <cstdlib>
+ #include "XdgFolders.h"
 #endif
 
 juce::File programFilesFolder()
@@ -15,13 +15,6 @@ juce::File programFilesFolder()
         return {};
     return juce::File (juce::String (path));
    #else
-    // A relative XDG_DATA_HOME is invalid and ignored, as the XDG rules ask.
-    if (const char* dataHome = std::getenv ("XDG_DATA_HOME"); dataHome != nullptr && juce::File::isAbsolutePath (dataHome))
-        return juce::File (juce::String::fromUTF8 (dataHome));
-
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    if (home == juce::File())
-        return {};
-    return home.getChildFile (".local").getChildFile ("share");
+    return xdgBaseFolder ("XDG_DATA_HOME", ".local/share");
    #endif
 }

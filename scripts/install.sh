@@ -2,11 +2,8 @@
 # Builds the Stillmere VST3 plug-in in Release and installs the bundle into ~/.vst3,
 # where Linux VST3 hosts look for it.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/setup.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/build-env.sh"
 
-export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 build="$root/build-release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSTILLMERE_BUILD_TESTS=OFF
 cmake --build "$build" --target Stillmere_VST3

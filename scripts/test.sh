@@ -3,11 +3,7 @@
 # and the fuzz targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer), then runs every
 # test, the instrumented runs included, in one ctest run. Window tests run under a virtual X server.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/setup.sh"
-
-export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+source "$(dirname "${BASH_SOURCE[0]}")/build-env.sh"
 
 tsan="$root/build-tsan"
 cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTILLMERE_SANITIZER=thread

@@ -4,12 +4,45 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <random>
 #include <vector>
 
 namespace testing_support
 {
+// Sets or unsets one environment variable for a scope, so tests can steer the folder stand-ins.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment (const char* variableName, const char* value) : name (variableName)
+    {
+        if (const char* old = std::getenv (name))
+            previous = old;
+        if (value != nullptr)
+            setenv (name, value, 1);
+        else
+            unsetenv (name);
+    }
+
+    ~ScopedEnvironment()
+    {
+        if (previous)
+            setenv (name, previous->c_str(), 1);
+        else
+            unsetenv (name);
+    }
+
+    ScopedEnvironment (const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator= (const ScopedEnvironment&) = delete;
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
 // Sets a parameter by its real value, as a host or an attachment would.
 inline void setParameter (StillmereAudioProcessor& processor, const char* id, float value)
 {
@@ -21,6 +54,31 @@ inline float rawParameter (StillmereAudioProcessor& processor, const char* id)
 {
     return processor.parameters.getRawParameterValue (id)->load();
 }
+
+// Prepares the processor as a host does: the channel layout and rate first, then prepareToPlay.
+inline void prepareProcessor (StillmereAudioProcessor& processor, int channels, double rate)
+{
+    processor.setPlayConfigDetails (channels, channels, rate, 512);
+    processor.prepareToPlay (rate, 512);
+}
+
+// A processor ready to run the whole chain, one host block at a time.
+struct PreparedProcessor
+{
+    explicit PreparedProcessor (int channels = 2, double rate = 48000.0)
+    {
+        prepareProcessor (processor, channels, rate);
+    }
+
+    // The whole buffer as one block, however long it is.
+    void process (juce::AudioBuffer<float>& buffer)
+    {
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+    }
+
+    StillmereAudioProcessor processor;
+};
 
 // Every stage at rest: the chain must pass audio through bit for bit.
 inline void setAllStagesAtRest (StillmereAudioProcessor& processor)
@@ -37,6 +95,17 @@ inline juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, floa
 {
     std::mt19937 generator (seed);
     std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (channel, i, distribution (generator));
+    return buffer;
+}
+
+inline juce::AudioBuffer<float> makeGaussianNoise (int numChannels, int numSamples, float sigma, unsigned seed)
+{
+    std::mt19937 generator (seed);
+    std::normal_distribution<float> distribution (0.0f, sigma);
     juce::AudioBuffer<float> buffer (numChannels, numSamples);
     for (int channel = 0; channel < numChannels; ++channel)
         for (int i = 0; i < numSamples; ++i)

@@ -5,26 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace
-{
-struct PreparedProcessor
-{
-    explicit PreparedProcessor (int channels = 2, double rate = 48000.0)
-    {
-        processor.setPlayConfigDetails (channels, channels, rate, 512);
-        processor.prepareToPlay (rate, 512);
-    }
-
-    void process (juce::AudioBuffer<float>& buffer)
-    {
-        juce::MidiBuffer midi;
-        processor.processBlock (buffer, midi);
-    }
-
-    StillmereAudioProcessor processor;
-};
-
-} // namespace
+using testing_support::PreparedProcessor;
 
 TEST (Chain, AllStagesAtRestPassAudioBitForBit)
 {

@@ -296,8 +296,7 @@ TEST (GateA, ChannelsBeyondTheSecondAreNotProcessed)
 TEST (GateAChain, ActivityFlagFollowsTheSmoothedGain)
 {
     StillmereAudioProcessor processor;
-    processor.setPlayConfigDetails (2, 2, rate, 512);
-    processor.prepareToPlay (rate, 512);
+    testing_support::prepareProcessor (processor, 2, rate);
     testing_support::setAllStagesAtRest (processor);
     juce::MidiBuffer midi;
 

@@ -356,32 +356,12 @@ TEST (GateC, ResetAndPrepareRestoreTheInitialState)
     EXPECT_EQ (gate.gateCEnvelope, std::exp (-1.0f / samples));
 }
 
-namespace
-{
-struct GateChain
-{
-    explicit GateChain (int channels = 2)
-    {
-        processor.setPlayConfigDetails (channels, channels, 48000.0, 512);
-        processor.prepareToPlay (48000.0, 512);
-        testing_support::setAllStagesAtRest (processor);
-    }
-
-    void process (juce::AudioBuffer<float>& buffer)
-    {
-        juce::MidiBuffer midi;
-        processor.processBlock (buffer, midi);
-    }
-
-    StillmereAudioProcessor processor;
-};
-} // namespace
-
 TEST (GateCChain, ActivityFlagFollowsTheAttenuation)
 {
     for (int channels : { 1, 2 })
     {
-        GateChain chain (channels);
+        testing_support::PreparedProcessor chain (channels);
+        testing_support::setAllStagesAtRest (chain.processor);
         testing_support::setParameter (chain.processor, "tight", 0.5f);
         juce::AudioBuffer<float> silence (channels, 512);
         silence.clear();
@@ -411,7 +391,8 @@ TEST (GateCChain, ActivityFlagFollowsTheAttenuation)
 
 TEST (GateCChain, ClosedGateAttenuatesTheOutputByGainB)
 {
-    GateChain chain;
+    testing_support::PreparedProcessor chain;
+    testing_support::setAllStagesAtRest (chain.processor);
     testing_support::setParameter (chain.processor, "tight", 0.5f);
     juce::AudioBuffer<float> quiet (2, 4800);
     for (int i = 0; i < quiet.getNumSamples(); ++i)

@@ -308,12 +308,11 @@ TEST (NoiseProfileJson, ConversionNeverYieldsNegativeOrNotANumber)
 
 namespace
 {
-struct PreparedProcessor
+struct ProfileStoreRig
 {
-    explicit PreparedProcessor (double rate = 48000.0)
+    explicit ProfileStoreRig (double rate = 48000.0)
     {
-        processor.setPlayConfigDetails (2, 2, rate, 512);
-        processor.prepareToPlay (rate, 512);
+        testing_support::prepareProcessor (processor, 2, rate);
     }
 
     void process (int samples)
@@ -334,7 +333,7 @@ std::vector<float> storedProfile (const StillmereAudioProcessor& processor)
 
 TEST (NoiseProfileStore, LoadStoresPublishesAndEmptiesTheMessage)
 {
-    PreparedProcessor p;
+    ProfileStoreRig p;
     auto& state = p.processor.spectralState;
     const int generation = state.profileGeneration.load();
     juce::String message = "old";
@@ -353,7 +352,7 @@ TEST (NoiseProfileStore, LoadStoresPublishesAndEmptiesTheMessage)
 
 TEST (NoiseProfileStore, RefusedLoadChangesNothing)
 {
-    PreparedProcessor p;
+    ProfileStoreRig p;
     auto& state = p.processor.spectralState;
     juce::String message;
     ASSERT_TRUE (p.processor.loadNoiseProfileFromJson (Document().text(), message));
@@ -373,7 +372,7 @@ TEST (NoiseProfileStore, RefusedLoadChangesNothing)
 
 TEST (NoiseProfileStore, LoadConvertsToTheCurrentProcessingRate)
 {
-    PreparedProcessor p (96000.0);
+    ProfileStoreRig p (96000.0);
     float power[numProfileBins];
     fillRamp (power);
     juce::String message;
@@ -388,8 +387,7 @@ TEST (NoiseProfileStore, SaveWritesTheStoredProfileAtTheCurrentRate)
     StillmereAudioProcessor processor;
     EXPECT_TRUE (processor.createNoiseProfileJson().isEmpty());
 
-    processor.setPlayConfigDetails (2, 2, 44100.0, 512);
-    processor.prepareToPlay (44100.0, 512);
+    testing_support::prepareProcessor (processor, 2, 44100.0);
     processor.requestLearnToggle();
     auto noise = testing_support::makeNoise (2, 44100, 0.1f, 3);
     testing_support::processInBlocks (processor, noise, 512);
@@ -416,7 +414,7 @@ TEST (NoiseProfileStore, SaveWritesTheStoredProfileAtTheCurrentRate)
 
 TEST (NoiseProfileStore, LoadDuringALearnPassIsReplacedWhenThePassEnds)
 {
-    PreparedProcessor p;
+    ProfileStoreRig p;
     p.processor.requestLearnToggle();
     p.process (2048);
     ASSERT_TRUE (p.processor.isLearningNoiseProfile());

@@ -8,16 +8,7 @@
 
 namespace
 {
-juce::AudioBuffer<float> gaussianNoise (int channels, int samples, float sigma, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::normal_distribution<float> distribution (0.0f, sigma);
-    juce::AudioBuffer<float> buffer (channels, samples);
-    for (int channel = 0; channel < channels; ++channel)
-        for (int i = 0; i < samples; ++i)
-            buffer.setSample (channel, i, distribution (generator));
-    return buffer;
-}
+using testing_support::makeGaussianNoise;
 
 // Harmonics of 150 Hz up to 20 kHz with random phases, scaled to the given RMS, the same
 // in every channel: a centred source (the suppressor analyses the channels' mean).
@@ -53,8 +44,7 @@ struct SuppressorRig
 {
     explicit SuppressorRig (double sampleRate, int channels = 2) : rate (sampleRate), numChannels (channels)
     {
-        processor.setPlayConfigDetails (channels, channels, rate, 512);
-        processor.prepareToPlay (rate, 512);
+        testing_support::prepareProcessor (processor, channels, rate);
         testing_support::setAllStagesAtRest (processor);
     }
 
@@ -65,7 +55,7 @@ struct SuppressorRig
 
     void process (int samples)
     {
-        auto buffer = gaussianNoise (numChannels, samples, noiseSigma, seed++);
+        auto buffer = makeGaussianNoise (numChannels, samples, noiseSigma, seed++);
         process (buffer);
     }
 
@@ -105,14 +95,14 @@ TEST (NoiseSuppression, LearnedWhiteNoiseIsReducedAndALouderSignalKept)
         const int length = (int) (3.0 * rate);
 
         testing_support::setParameter (rig.processor, "hiss", 0.5f);
-        const double halfAmountDrop = rig.levelDropDb (gaussianNoise (2, length, SuppressorRig::noiseSigma, 1));
+        const double halfAmountDrop = rig.levelDropDb (makeGaussianNoise (2, length, SuppressorRig::noiseSigma, 1));
         testing_support::setParameter (rig.processor, "hiss", 1.0f);
-        const double fullAmountDrop = rig.levelDropDb (gaussianNoise (2, length, SuppressorRig::noiseSigma, 2));
+        const double fullAmountDrop = rig.levelDropDb (makeGaussianNoise (2, length, SuppressorRig::noiseSigma, 2));
 
         // Signals 20 dB above the learned noise, with that noise underneath.
-        auto whiteSignal = gaussianNoise (2, length, 10.0f * SuppressorRig::noiseSigma, 3);
+        auto whiteSignal = makeGaussianNoise (2, length, 10.0f * SuppressorRig::noiseSigma, 3);
         auto harmonicSignal = harmonicSeries (2, length, rate, 10.0f * SuppressorRig::noiseSigma, 4);
-        const auto noise = gaussianNoise (2, length, SuppressorRig::noiseSigma, 5);
+        const auto noise = makeGaussianNoise (2, length, SuppressorRig::noiseSigma, 5);
         for (int channel = 0; channel < 2; ++channel)
         {
             whiteSignal.addFrom (channel, 0, noise, channel, 0, length);
@@ -157,7 +147,7 @@ TEST (NoiseSuppression, TurningTheAmountDownEndsFilteringOnceTheSmoothedAmountSe
     rig.process (48000);
 
     testing_support::setParameter (rig.processor, "hiss", 0.0f);
-    auto buffer = gaussianNoise (2, 24000, SuppressorRig::noiseSigma, 6);
+    auto buffer = makeGaussianNoise (2, 24000, SuppressorRig::noiseSigma, 6);
     const auto original = buffer;
     rig.process (buffer, 64);
 
@@ -184,7 +174,7 @@ TEST (NoiseSuppression, FullAmountWithNothingToRemoveScalesByTheTaper)
     testing_support::setParameter (rig.processor, "hiss", 1.0f);
     rig.process (4800);
 
-    auto buffer = gaussianNoise (2, 512, 0.1f, 7);
+    auto buffer = makeGaussianNoise (2, 512, 0.1f, 7);
     const auto original = buffer;
     rig.process (buffer);
     const float taper = rig.processor.spectralState.firTaper[0];
@@ -206,7 +196,7 @@ TEST (NoiseSuppression, AProfileGivenBeforeTheFirstPrepareSuppressesWithoutMutin
     ASSERT_TRUE (processor.loadNoiseProfileFromJson ("{\"format\":\"Stillmere Noise Profile\",\"version\":1,\"fftSize\":1024,"
                                                      "\"sampleRate\":48000,\"power\":" + power + "]}", message));
 
-    auto signal = gaussianNoise (2, 48000, 0.1f, 8);
+    auto signal = makeGaussianNoise (2, 48000, 0.1f, 8);
     const auto original = signal;
     testing_support::processInBlocks (processor, signal, 512);
     EXPECT_TRUE (processor.spectralState.activeProfileReady);

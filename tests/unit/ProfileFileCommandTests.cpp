@@ -16,32 +16,6 @@ using Access = EditorTestAccess;
 namespace
 {
 // Points an environment variable elsewhere for one test and puts it back afterwards.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (const char* name, const char* value) : name (name)
-    {
-        if (const char* old = std::getenv (name))
-            previous = old;
-        if (value != nullptr)
-            setenv (name, value, 1);
-        else
-            unsetenv (name);
-    }
-
-    ~ScopedEnvironment()
-    {
-        if (previous)
-            setenv (name, previous->c_str(), 1);
-        else
-            unsetenv (name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
-
 struct LaunchedDialog
 {
     juce::FileChooser* chooser;
@@ -103,7 +77,7 @@ protected:
 
     juce::TemporaryFile scratch;
     juce::File dataHome;
-    ScopedEnvironment environment;
+    testing_support::ScopedEnvironment environment;
     ProfileDialogLauncher systemLauncher;
     std::vector<LaunchedDialog> dialogs;
     EditorHarness harness;
@@ -126,19 +100,19 @@ TEST_F (ProfileFileCommands, DefaultFolderLiesBelowTheUsersDataFolder)
 
     // Without XDG_DATA_HOME, or with a relative one, the XDG default below the home folder.
     const auto home = scratch.getFile().getChildFile ("home");
-    const ScopedEnvironment homeFolder ("HOME", home.getFullPathName().toRawUTF8());
+    const testing_support::ScopedEnvironment homeFolder ("HOME", home.getFullPathName().toRawUTF8());
     {
-        const ScopedEnvironment unset ("XDG_DATA_HOME", nullptr);
+        const testing_support::ScopedEnvironment unset ("XDG_DATA_HOME", nullptr);
         EXPECT_EQ (defaultProfileFolder(), home.getChildFile (".local/share/Common Files/VST3/SM"));
     }
     {
-        const ScopedEnvironment relative ("XDG_DATA_HOME", "relative/data");
+        const testing_support::ScopedEnvironment relative ("XDG_DATA_HOME", "relative/data");
         EXPECT_EQ (programFilesFolder(), home.getChildFile (".local/share"));
     }
 
     // When the system names no folder at all, the path continues from the root.
-    const ScopedEnvironment unset ("XDG_DATA_HOME", nullptr);
-    const ScopedEnvironment noHome ("HOME", "");
+    const testing_support::ScopedEnvironment unset ("XDG_DATA_HOME", nullptr);
+    const testing_support::ScopedEnvironment noHome ("HOME", "");
     EXPECT_EQ (programFilesFolder(), juce::File());
     EXPECT_EQ (defaultProfileFolder(), juce::File ("/Common Files/VST3/SM"));
 }

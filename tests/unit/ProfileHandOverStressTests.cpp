@@ -24,8 +24,7 @@ juce::String uniformProfileDocument (float power)
 TEST (ProfileHandOverStress, AudioThreadKeepsRunningWhileTheMessageThreadChangesTheProfile)
 {
     StillmereAudioProcessor processor;
-    processor.setPlayConfigDetails (2, 2, 48000.0, 512);
-    processor.prepareToPlay (48000.0, 512);
+    testing_support::prepareProcessor (processor, 2, 48000.0);
     testing_support::setAllStagesAtRest (processor);
     testing_support::setParameter (processor, "hiss", 1.0f);
 

@@ -1,14 +1,16 @@
+#include "TestHelpers.h"
 #include "processor/SpectralState.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace
 {
+using testing_support::makeGaussianNoise;
+
 std::unique_ptr<SpectralState> makePreparedState (double rate = 48000.0, int channels = 2)
 {
     auto state = std::make_unique<SpectralState>();
@@ -21,17 +23,6 @@ void giveProfile (SpectralState& state, float power)
     std::vector<float> profile ((size_t) numProfileBins, power);
     state.publishStoredProfile (profile.data(), true, 1.0f);
     state.adoptStoredProfile();
-}
-
-juce::AudioBuffer<float> gaussianNoise (int channels, int samples, float sigma, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::normal_distribution<float> distribution (0.0f, sigma);
-    juce::AudioBuffer<float> buffer (channels, samples);
-    for (int channel = 0; channel < channels; ++channel)
-        for (int i = 0; i < samples; ++i)
-            buffer.setSample (channel, i, distribution (generator));
-    return buffer;
 }
 
 // Runs the suppressor the way the processor's block does: toggle, adoption, then the hops.
@@ -136,7 +127,7 @@ TEST (SpectralState, LearnPassProgressAndFrameScheduleAt48k)
     state->handleLearnToggle();
     ASSERT_TRUE (state->learningNoiseProfile.load());
 
-    auto signal = gaussianNoise (2, 64 * 700, 0.1f, 1);
+    auto signal = makeGaussianNoise (2, 64 * 700, 0.1f, 1);
     for (int hop = 1; hop <= 700; ++hop)
     {
         juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, (hop - 1) * 64, 64);
@@ -158,7 +149,7 @@ TEST (SpectralState, FirstLearnFrameWaitsForTheHopThatReaches1024Samples)
     // Uneven hops: 1000 samples are seen after the 1000-sample block, the frame comes with the next hop.
     auto state = makePreparedState();
     state->learnToggleRequested = true;
-    auto signal = gaussianNoise (2, 1000 + 100 + 600, 0.1f, 2);
+    auto signal = makeGaussianNoise (2, 1000 + 100 + 600, 0.1f, 2);
     juce::AudioBuffer<float> first (signal.getArrayOfWritePointers(), 2, 0, 1000);
     processBlock (*state, first, 0.0f);
     EXPECT_EQ (state->learnedFrameCount, 0);
@@ -179,7 +170,7 @@ TEST (SpectralState, BlockOf65SamplesRunsTwoHops)
 {
     auto state = makePreparedState();
     state->learnToggleRequested = true;
-    auto signal = gaussianNoise (2, 65, 0.1f, 3);
+    auto signal = makeGaussianNoise (2, 65, 0.1f, 3);
     const float lastMono = (signal.getSample (0, 64) + signal.getSample (1, 64)) / 2.0f;
     processBlock (*state, signal, 1.0f);
 
@@ -237,7 +228,7 @@ TEST (SpectralState, PrepareKeepsTheLearnPassAndRestartsTheAnalysis)
     auto state = makePreparedState();
     giveProfile (*state, 0.5f);
     state->learnToggleRequested = true;
-    auto signal = gaussianNoise (2, 4096, 0.1f, 4);
+    auto signal = makeGaussianNoise (2, 4096, 0.1f, 4);
     processInBlocks (*state, signal, 512, 1.0f);
     ASSERT_EQ (state->learnedFrameCount, 7);
     const double accumulated = state->noiseAccumulator[100];
@@ -263,7 +254,7 @@ TEST (SpectralState, FinishedPassPublishesTheMeanOnceAndIsNotCopiedBack)
 {
     auto state = makePreparedState();
     state->learnToggleRequested = true;
-    auto signal = gaussianNoise (2, 2048, 0.1f, 5);
+    auto signal = makeGaussianNoise (2, 2048, 0.1f, 5);
     processInBlocks (*state, signal, 256, 0.0f);
     ASSERT_EQ (state->learnedFrameCount, 3);
     const double expectedBin = state->noiseAccumulator[40] / 3.0;
@@ -336,13 +327,13 @@ TEST (SpectralState, TransientGuardLetsASuddenLoudOnsetThrough)
     {
         auto state = makePreparedState();
         giveProfile (*state, c.profilePower);
-        auto steady = gaussianNoise (2, 48000, 0.01f, 6);
+        auto steady = makeGaussianNoise (2, 48000, 0.01f, 6);
         processInBlocks (*state, steady, 64, 1.0f);
         ASSERT_TRUE (state->slowEnergyInitialised);
 
         std::vector<float> before (std::begin (state->smoothedGains), std::end (state->smoothedGains));
         const float slowBefore = state->slowEnergy;
-        auto onset = gaussianNoise (2, 64, 0.01f * c.onsetGain, 7);
+        auto onset = makeGaussianNoise (2, 64, 0.01f * c.onsetGain, 7);
         state->process (onset, 1.0f);
 
         int risenToOne = 0;
@@ -366,7 +357,7 @@ TEST (SpectralState, GainChainOfOneActiveHop)
     for (const double rate : { 48000.0, 8000.0 })
     {
         auto state = makePreparedState (rate);
-        auto signal = gaussianNoise (2, 8192, 0.01f, 8);
+        auto signal = makeGaussianNoise (2, 8192, 0.01f, 8);
         processInBlocks (*state, signal, 64, 1.0f); // inactive: no profile
         ASSERT_EQ (state->smoothedGains[0], 1.0f);
 
@@ -378,7 +369,7 @@ TEST (SpectralState, GainChainOfOneActiveHop)
         state->adoptStoredProfile();
         state->smoothedAmount = 1.0f;
 
-        auto hop = gaussianNoise (2, 64, 0.01f, 9);
+        auto hop = makeGaussianNoise (2, 64, 0.01f, 9);
         state->process (hop, 1.0f);
 
         const float floorGain = std::pow (10.0f, -30.0f / 20.0f);
@@ -411,7 +402,7 @@ TEST (SpectralState, MonoMixOfTwoEqualChannelsEqualsTheSingleChannel)
     mono->learnToggleRequested = true;
     stereo->learnToggleRequested = true;
 
-    auto single = gaussianNoise (1, 3000, 0.1f, 10);
+    auto single = makeGaussianNoise (1, 3000, 0.1f, 10);
     juce::AudioBuffer<float> doubled (2, 3000);
     doubled.copyFrom (0, 0, single, 0, 0, 3000);
     doubled.copyFrom (1, 0, single, 0, 0, 3000);

@@ -1,6 +1,7 @@
 #include "editor/ViewDiagnosticsLog.h"
 #include "platform/AppDataFolder.h"
 #include "platform/ProcessId.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -132,4 +133,26 @@ TEST (ApplicationDataFolder, StandInIgnoresARelativeConfigHome)
 TEST (ProcessIdentifier, IsThisProcess)
 {
     EXPECT_EQ (currentProcessId(), static_cast<int> (getpid()));
+}
+
+TEST (ViewDiagnosticsLog, ApplicationDataFolderStandIn)
+{
+    using testing_support::ScopedEnvironment;
+    const juce::TemporaryFile scratch;
+    const auto home = scratch.getFile().getChildFile ("home");
+    const ScopedEnvironment homeFolder ("HOME", home.getFullPathName().toRawUTF8());
+    {
+        const ScopedEnvironment configured ("XDG_CONFIG_HOME", "/srv/config");
+        EXPECT_EQ (roamingAppDataFolder(), juce::File ("/srv/config"));
+    }
+    {
+        const ScopedEnvironment relative ("XDG_CONFIG_HOME", "relative/config");
+        EXPECT_EQ (roamingAppDataFolder(), home.getChildFile (".config"));
+    }
+    const ScopedEnvironment unset ("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ (roamingAppDataFolder(), home.getChildFile (".config"));
+
+    // No home folder at all: no folder, and so no log, rather than a path below the root.
+    const ScopedEnvironment noHome ("HOME", "");
+    EXPECT_EQ (roamingAppDataFolder(), juce::File());
 }
