@@ -243,3 +243,28 @@ TEST (LookAndFeel, KnobPropertiesRemoveTicksAndSwapTheArcs)
     EXPECT_EQ (tail.at (tail.geometry.bodyRadius + 4.0f, top), white);
     EXPECT_TRUE (isNear (tail.at (0.63f * tail.geometry.bodyRadius, endAngle), accent));
 }
+
+TEST (LookAndFeel, ColourTableOverridesTheDarkScheme)
+{
+    StillmereLookAndFeel lookAndFeel;
+    const struct
+    {
+        int id;
+        juce::uint32 argb;
+    } table[] = {
+        { juce::Slider::rotarySliderFillColourId, 0xff2793ff },
+        { juce::Slider::rotarySliderOutlineColourId, 0xff303a45 },
+        { juce::TextButton::buttonColourId, 0xff131920 },
+        { juce::TextButton::textColourOffId, 0xff9ca8b7 },
+        { juce::PopupMenu::backgroundColourId, 0xff131920 },
+        { juce::PopupMenu::textColourId, 0xffedf2f7 },
+        { juce::PopupMenu::highlightedBackgroundColourId, 0x2e2793ff },
+        { juce::PopupMenu::highlightedTextColourId, 0xff2793ff },
+    };
+    for (const auto& entry : table)
+        EXPECT_EQ (lookAndFeel.findColour (entry.id).getARGB(), entry.argb) << std::hex << entry.id;
+
+    // Every other id keeps the base's dark scheme.
+    juce::LookAndFeel_V4 base;
+    EXPECT_EQ (lookAndFeel.findColour (juce::TextButton::buttonOnColourId), base.findColour (juce::TextButton::buttonOnColourId));
+}

@@ -15,7 +15,6 @@ using Access = EditorTestAccess;
 
 namespace
 {
-// Points an environment variable elsewhere for one test and puts it back afterwards.
 struct LaunchedDialog
 {
     juce::FileChooser* chooser;

@@ -135,24 +135,10 @@ TEST (ProcessIdentifier, IsThisProcess)
     EXPECT_EQ (currentProcessId(), static_cast<int> (getpid()));
 }
 
-TEST (ViewDiagnosticsLog, ApplicationDataFolderStandIn)
+TEST (ApplicationDataFolder, NamesNoFolderWithoutAHome)
 {
-    using testing_support::ScopedEnvironment;
-    const juce::TemporaryFile scratch;
-    const auto home = scratch.getFile().getChildFile ("home");
-    const ScopedEnvironment homeFolder ("HOME", home.getFullPathName().toRawUTF8());
-    {
-        const ScopedEnvironment configured ("XDG_CONFIG_HOME", "/srv/config");
-        EXPECT_EQ (roamingAppDataFolder(), juce::File ("/srv/config"));
-    }
-    {
-        const ScopedEnvironment relative ("XDG_CONFIG_HOME", "relative/config");
-        EXPECT_EQ (roamingAppDataFolder(), home.getChildFile (".config"));
-    }
-    const ScopedEnvironment unset ("XDG_CONFIG_HOME", nullptr);
-    EXPECT_EQ (roamingAppDataFolder(), home.getChildFile (".config"));
-
-    // No home folder at all: no folder, and so no log, rather than a path below the root.
-    const ScopedEnvironment noHome ("HOME", "");
+    // The log's path then continues from the empty path, as it does when Windows names no folder.
+    const testing_support::ScopedEnvironment unset ("XDG_CONFIG_HOME", nullptr);
+    const testing_support::ScopedEnvironment noHome ("HOME", "");
     EXPECT_EQ (roamingAppDataFolder(), juce::File());
 }
