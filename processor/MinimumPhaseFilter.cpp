@@ -116,7 +116,7 @@ void applyMinimumPhaseFilter (SpectralState& state, float* const* channels, int 
     for (int i = 0; i < length; ++i)
     {
         const float a = length > 1 ? (float) i / (float) (length - 1) : 1.0f;
-        weights[i] = (3.0f - 2.0f * a) * a * a;
+        weights[i] = (3.0f - 2.0f * a) * (a * a);
     }
 
     for (int channel = 0; channel < numChannels; ++channel)

@@ -171,8 +171,12 @@ void SpectralState::handleLearnToggle() noexcept
             }
             activeProfileReady = true;
             noiseProfileReady.store (true, std::memory_order_relaxed);
-            // Recording the new generation keeps the next block from copying the profile back.
-            activeProfileGeneration = profileGeneration.fetch_add (1, std::memory_order_acq_rel) + 1;
+            // Recording the new generation keeps the next block from copying the profile back,
+            // unless the message thread wrote since this block adopted: the two writes may have
+            // mixed, so the next block copies what is stored.
+            const int previousGeneration = profileGeneration.fetch_add (1, std::memory_order_acq_rel);
+            if (previousGeneration == activeProfileGeneration)
+                activeProfileGeneration = previousGeneration + 1;
         }
         learnProgress.store (activeProfileReady ? 1.0f : 0.0f, std::memory_order_relaxed);
         learningNoiseProfile.store (false, std::memory_order_relaxed);

@@ -23,15 +23,24 @@ float finiteOr (float value, float fallback) noexcept
     return std::isfinite (value) ? value : fallback;
 }
 
-// An upstream NaN or infinity would otherwise lock every stage's filters and envelopes for good.
-void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+// Far beyond any real signal (+200 dBFS), yet small enough that no square, spectrum or
+// envelope of the stages can overflow.
+constexpr float largestInputMagnitude = 1.0e10f;
+
+// An upstream NaN, infinity or absurd value would otherwise lock the stages' filters,
+// envelopes and spectra at infinity or NaN for good.
+void sanitiseInput (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
     for (int channel = 0; channel < numChannels; ++channel)
     {
         float* samples = buffer.getWritePointer (channel);
         for (int i = 0; i < numSamples; ++i)
+        {
             if (! std::isfinite (samples[i]))
                 samples[i] = 0.0f;
+            else if (std::abs (samples[i]) > largestInputMagnitude)
+                samples[i] = std::copysign (largestInputMagnitude, samples[i]);
+        }
     }
 }
 
@@ -116,7 +125,7 @@ void StillmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     const bool tailOn = isSwitchOn (rawParameters.tail->load (std::memory_order_relaxed));
     const float tailLengthMs = std::clamp (finiteOr (rawParameters.tailLength->load (std::memory_order_relaxed), 0.0f), 0.0f, 1000.0f);
 
-    replaceNonFiniteSamples (buffer, std::max (numIoChannels, std::min (numBufferChannels, spectralState.numChannels)), numSamples);
+    sanitiseInput (buffer, std::max (numIoChannels, std::min (numBufferChannels, spectralState.numChannels)), numSamples);
 
     const float peakIn = peakOfChannels (buffer, numIoChannels, numSamples);
     inputLevel.store (std::max (meterDecay * inputLevel.load (std::memory_order_relaxed), peakIn), std::memory_order_relaxed);

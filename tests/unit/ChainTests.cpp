@@ -343,23 +343,38 @@ TEST (Chain, PreparingTwiceEqualsPreparingOnce)
     EXPECT_TRUE (testing_support::buffersIdentical (once, twice));
 }
 
-TEST (Chain, NonFiniteInputSamplesDoNotLockTheStages)
+TEST (Chain, NonFiniteOrAbsurdInputSamplesDoNotLockTheStages)
 {
-    PreparedProcessor p;
-    testing_support::setParameter (p.processor, "decimator", 0.5f);
-    testing_support::setParameter (p.processor, "tight", 0.5f);
-    testing_support::setParameter (p.processor, "tail", 1.0f);
-    auto poisoned = testing_support::makeNoise (2, 512, 0.3f, 1);
-    poisoned.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
-    poisoned.setSample (1, 200, std::numeric_limits<float>::infinity());
-    p.process (poisoned);
-    EXPECT_TRUE (std::isfinite (poisoned.getSample (0, 100)));
-    EXPECT_TRUE (std::isfinite (poisoned.getSample (1, 200)));
+    const struct
+    {
+        const char* name;
+        float first, second;
+    } cases[] = {
+        { "NaN and infinity", std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() },
+        { "absurd finite values", 5.0e19f, -3.0e38f },
+    };
+    for (const auto& c : cases)
+    {
+        PreparedProcessor p;
+        p.processor.requestLearnToggle();
+        auto noise = testing_support::makeNoise (2, 72000, 0.01f, 3);
+        testing_support::processInBlocks (p.processor, noise, 512);
+        p.processor.requestLearnToggle();
+        testing_support::setParameter (p.processor, "hiss", 1.0f);
+        testing_support::setParameter (p.processor, "decimator", 0.5f);
+        testing_support::setParameter (p.processor, "tight", 0.5f);
+        testing_support::setParameter (p.processor, "tail", 1.0f);
 
-    auto later = testing_support::makeNoise (2, 4800, 0.3f, 2);
-    p.process (later);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < later.getNumSamples(); ++i)
-            ASSERT_TRUE (std::isfinite (later.getSample (channel, i)));
-    EXPECT_GT (testing_support::peakOf (later), 0.0f);
+        auto poisoned = testing_support::makeNoise (2, 512, 0.3f, 1);
+        poisoned.setSample (0, 100, c.first);
+        poisoned.setSample (1, 200, c.second);
+        p.process (poisoned);
+
+        auto later = testing_support::makeNoise (2, 24000, 0.3f, 2);
+        testing_support::processInBlocks (p.processor, later, 512);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < later.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (later.getSample (channel, i))) << c.name << ", sample " << i;
+        EXPECT_GT (testing_support::peakOf (later), 0.0f) << c.name;
+    }
 }

@@ -38,7 +38,7 @@ void referenceFilter (SpectralState& state, std::vector<std::vector<float>>& cha
     for (int i = 0; i < length; ++i)
     {
         const float a = length > 1 ? (float) i / (float) (length - 1) : 1.0f;
-        const float weight = (3.0f - 2.0f * a) * a * a;
+        const float weight = (3.0f - 2.0f * a) * (a * a);
         for (size_t c = 0; c < channels.size(); ++c)
         {
             int& position = state.delayWritePositions[c];
