@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace
@@ -324,4 +326,139 @@ TEST (GateAChain, ActivityFlagFollowsTheSmoothedGain)
     testing_support::processInBlocks (processor, loud, 512);
     EXPECT_FALSE (processor.gateAActive.load());
     EXPECT_GE (processor.gateA.gateASmoothedGain, 0.98f);
+}
+
+namespace
+{
+// The gate written out once more from its equations, independent of the stage's code: a sum or
+// product regrouped in the stage changes the rounding and shows up as a bit difference here.
+class GateAReference
+{
+public:
+    void process (juce::AudioBuffer<float>& buffer, float amount, double sampleRate)
+    {
+        const int numChannels = std::min (buffer.getNumChannels(), 2);
+        const int numSamples = buffer.getNumSamples();
+        if (numChannels <= 0 || numSamples <= 0)
+            return;
+        if (amount <= 0.0001f)
+        {
+            *this = GateAReference();
+            return;
+        }
+
+        const float threshold = std::pow (10.0f, (std::min (std::max (amount, 0.0f), 1.0f) * 80.0f - 85.0f) / 20.0f);
+        // The time in samples is formed in double from the float constant, then rounded to float.
+        const float attack = 1.0f - std::pow (10.0f, -1.0f / static_cast<float> (sampleRate * static_cast<double> (0.05f)));
+        const float release = std::pow (10.0f, -1.0f / static_cast<float> (sampleRate * static_cast<double> (0.1f)));
+        const auto sideChainHighPass = highPass (sampleRate, 100.0f);
+        const auto gainSmoother = lowPass (sampleRate, 160.0f);
+        const auto bandSplit = lowPass (sampleRate, 40.0f);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float sum = 0.0f;
+            for (int channel = 0; channel < numChannels; ++channel)
+                sum += buffer.getSample (channel, i);
+            const float sideChain = sum / static_cast<float> (numChannels) * 2.0f;
+
+            const float level = std::abs (step (sideChain, highPassX1, highPassY1, sideChainHighPass));
+            envelope = level >= envelope ? (level - envelope) * attack + envelope : release * envelope;
+
+            const float target = envelope >= threshold ? 1.0f : std::min (std::max (envelope / threshold, 0.0f), 1.0f);
+            smoothedGain = step (target, gainX1, gainY1, gainSmoother);
+
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                const float x = buffer.getSample (channel, i);
+                const float low = step (x, lowPassX1[channel], lowPassY1[channel], bandSplit);
+                buffer.setSample (channel, i, (x - low) * smoothedGain + low);
+            }
+
+            if (++samplesSinceFlush == 32)
+            {
+                samplesSinceFlush = 0;
+                if (envelope < 0.00001f)
+                    envelope = 0.0f;
+            }
+        }
+    }
+
+    float highPassX1 = 0, highPassY1 = 0, gainX1 = 0, gainY1 = 0;
+    float lowPassX1[2] {}, lowPassY1[2] {};
+    float envelope = 0, smoothedGain = 1;
+    int samplesSinceFlush = 0;
+
+private:
+    struct Section
+    {
+        float b0, b1, a1;
+    };
+
+    // Bilinear transform without pre-warping, designed in double and stored as float.
+    static Section highPass (double sampleRate, float cutoffHz)
+    {
+        const double k = 2.0 * sampleRate, w = 2.0 * juce::MathConstants<double>::pi * static_cast<double> (cutoffHz), n = 1.0 / (k + w);
+        const auto b0 = static_cast<float> (k * n);
+        return { b0, -b0, static_cast<float> ((k - w) * n) };
+    }
+
+    static Section lowPass (double sampleRate, float cutoffHz)
+    {
+        const double k = 2.0 * sampleRate, w = 2.0 * juce::MathConstants<double>::pi * static_cast<double> (cutoffHz), n = 1.0 / (k + w);
+        const auto b = static_cast<float> (w * n);
+        return { b, b, static_cast<float> ((k - w) * n) };
+    }
+
+    static float step (float x, float& x1, float& y1, const Section& c)
+    {
+        const float y = (c.a1 * y1 + c.b0 * x) + c.b1 * x1;
+        x1 = x;
+        y1 = y;
+        return y;
+    }
+};
+} // namespace
+
+TEST (GateA, MatchesADirectReadingOfItsEquations)
+{
+    for (double sampleRate : { 44100.0, 96000.0 })
+        for (int channels : { 1, 2 })
+        {
+            auto gate = preparedGateA (sampleRate);
+            GateAReference reference;
+            std::mt19937 random (17u);
+            int blocksBelowThreshold = 0;
+            for (int block = 0; block < 80; ++block)
+            {
+                // Some blocks switch the gate off, some are empty; the level wanders across the thresholds.
+                const float amount = block % 13 == 5 ? 0.0f : std::uniform_real_distribution<float> (0.0f, 1.0f) (random);
+                const int length = block % 19 == 7 ? 0 : std::uniform_int_distribution<int> (1, 600) (random);
+                const float level = std::pow (10.0f, std::uniform_real_distribution<float> (-4.0f, 0.0f) (random));
+                auto expected = testing_support::makeNoise (channels, length, level, random());
+                auto actual = expected;
+
+                gate.processGateA (actual, amount);
+                reference.process (expected, amount, sampleRate);
+
+                const auto where = ::testing::Message() << sampleRate << " Hz, " << channels << " channel(s), block " << block;
+                ASSERT_TRUE (testing_support::buffersIdentical (actual, expected)) << where;
+                ASSERT_EQ (gate.gateAHighPassX1, reference.highPassX1) << where;
+                ASSERT_EQ (gate.gateAHighPassY1, reference.highPassY1) << where;
+                ASSERT_EQ (gate.gateAGainX1, reference.gainX1) << where;
+                ASSERT_EQ (gate.gateAGainY1, reference.gainY1) << where;
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    ASSERT_EQ (gate.gateALowPassX1[(size_t) channel], reference.lowPassX1[channel]) << where;
+                    ASSERT_EQ (gate.gateALowPassY1[(size_t) channel], reference.lowPassY1[channel]) << where;
+                }
+                ASSERT_EQ (gate.gateAEnvelope, reference.envelope) << where;
+                ASSERT_EQ (gate.gateASmoothedGain, reference.smoothedGain) << where;
+                ASSERT_EQ (gate.gateADenormalCounter, reference.samplesSinceFlush) << where;
+                if (reference.smoothedGain < 0.5f)
+                    ++blocksBelowThreshold;
+            }
+            // The run must have spent time with the gate pulling the upper band down, not only open.
+            EXPECT_GT (blocksBelowThreshold, 5) << sampleRate << " Hz, " << channels << " channel(s)";
+        }
 }

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 namespace
 {
@@ -405,4 +408,223 @@ TEST (GateCChain, ClosedGateAttenuatesTheOutputByGainB)
     EXPECT_LT (chain.processor.gateC.gateCGainBDb, -20.0f);
     EXPECT_NEAR (quiet.getSample (0, 4799) / 1e-4f, gainB, 1e-4f * gainB);
     EXPECT_NEAR (quiet.getSample (1, 4799) / -1e-4f, gainB, 1e-4f * gainB);
+}
+
+namespace
+{
+// The gate written out once more from its equations and tables, independent of the stage's code:
+// a sum or product regrouped in the stage changes the rounding and shows up as a bit difference.
+namespace reference
+{
+template <size_t numPoints>
+float interpolate (float amount, const float (&xs)[numPoints], const float (&ys)[numPoints])
+{
+    if (amount <= xs[0])
+        return ys[0];
+    if (amount >= xs[numPoints - 1])
+        return ys[numPoints - 1];
+    size_t i = 1;
+    while (xs[i] < amount)
+        ++i;
+    return ((amount - xs[i - 1]) / (xs[i] - xs[i - 1])) * (ys[i] - ys[i - 1]) + ys[i - 1];
+}
+
+const float thresholdAmounts[] = { 0.0f, 0.05f, 0.1f, 0.25f, 0.5f, 0.75f, 0.9f, 0.95f, 1.0f };
+const float thresholdDbs[] = { -77.63f, -74.33f, -71.6506f, -62.8319f, -47.9781f, -31.7644f, -18.7488f, -14.33f, -9.68f };
+const float tightAmounts[] = { 0.1f, 0.25f, 0.5f, 0.75f, 0.9f };
+const float hysteresisDbs[] = { 1.0616f, 1.1679f, 1.1679f, 1.1679f, 1.1572f };
+const float lowerOpenDbs[] = { -7.5225f, -13.175f, -12.1656f, -10.8056f, -9.2969f };
+const float lowerClosedDbs[] = { -7.3844f, -13.1538f, -12.155f, -10.8056f, -9.2756f };
+const float upperOpenDbs[] = { 5.5994f, 5.4613f, 5.0788f, 4.5688f, 4.0588f };
+const float upperClosedDbs[] = { 5.5994f, 5.3231f, 4.9194f, 4.3775f, 3.8569f };
+const float topOpenDbs[] = { 7.8094f, 7.5438f, 6.97f, 6.205f, 5.4931f };
+const float topClosedDbs[] = { 7.3206f, 6.9806f, 6.4494f, 5.7375f, 5.0894f };
+const float floorAmounts[] = { 0.0f, 0.1f, 0.195f, 0.25f, 0.3f, 0.35f, 0.4f, 0.5f, 0.75f, 1.0f };
+const float floorDbs[] = { -34.5f, -45.95f, -55.98f, -62.02f, -67.67f, -73.46f, -79.39f, -91.72f, -120.0f, -120.0f };
+
+float threshold (float amount) { return interpolate (amount, thresholdAmounts, thresholdDbs); }
+float tight (float amount, const float (&table)[5]) { return interpolate (amount, tightAmounts, table); }
+float rangeFloor (float amount) { return interpolate (amount, floorAmounts, floorDbs); }
+float clamp (float value, float low, float high) { return std::min (std::max (value, low), high); }
+
+float segment (float level, float lo, float hi, float loDb, float hiDb)
+{
+    const float t = clamp ((level - lo) / std::max (hi - lo, 0.000001f), 0.0f, 1.0f);
+    return t * (hiDb - loDb) + loDb;
+}
+
+float curveA (float level, float amount, bool open)
+{
+    const float centre = open ? threshold (amount) : tight (amount, hysteresisDbs) + threshold (amount);
+    const float p4 = tight (amount, open ? topOpenDbs : topClosedDbs) + centre;
+    const float p3 = tight (amount, open ? upperOpenDbs : upperClosedDbs) + centre;
+    const float p2 = centre;
+    const float p1 = tight (amount, open ? lowerOpenDbs : lowerClosedDbs) + centre;
+    const float p0 = p1 - 12.0f;
+    if (level >= p4 + 1.0f)
+        return 0.0f;
+    if (level >= p4)
+        return segment (level, p4, p4 + 1.0f, -0.0873f, 0.0f);
+    if (level >= p3)
+        return segment (level, p3, p4, -0.9151f, -0.0873f);
+    if (level >= p2)
+        return segment (level, p2, p3, -6.0206f, -0.9151f);
+    if (level >= p1)
+        return segment (level, p1, p2, -20.0f, -6.0206f);
+    if (level >= p0)
+        return segment (level, p0, p1, -40.0f, -20.0f);
+    return std::max ((level - p0) * 1.6f - 40.0f, -120.0f);
+}
+
+float curveB (float level, float amount, bool open)
+{
+    const float a = curveA (level, amount, open);
+    const float t = clamp ((-77.0f - level) / 2.5f, 0.0f, 1.0f);
+    const float weight = (3.0f - (t + t)) * (t * t);
+    return clamp ((rangeFloor (amount) - a) * weight + a, -120.0f, 0.0f);
+}
+
+struct Detector
+{
+    void step (float peak, float amount, double sampleRate)
+    {
+        const float power = peak * peak;
+        const float k = clamp ((amount - 0.5f) * 2.0f, 0.0f, 1.0f);
+        // Times in samples are formed in double and rounded to float before the division.
+        const float attack = std::exp (-1.0f / static_cast<float> (sampleRate * 0.016));
+        const float releaseMs = 13.5f - (k * 3.7f) * k;
+        const float release = std::exp (-1.0f / static_cast<float> (static_cast<double> (releaseMs) * 0.001 * sampleRate));
+        const float c = power > envelope ? attack : release;
+        envelope = c * envelope + (1.0f - c) * power;
+        const float level = envelope <= 1e-14f ? -120.0f : 10.0f * std::log10 (envelope) + 3.3068f;
+
+        if (amount <= 0.0001f)
+        {
+            gainADb = gainBDb = offsetADb = offsetBDb = 0.0f;
+            open = level > threshold (0.0f);
+            return;
+        }
+
+        const float t = threshold (amount);
+        const bool wasOpen = open;
+        if (! open && level >= tight (amount, upperClosedDbs) + (tight (amount, hysteresisDbs) + t))
+            open = true;
+        else if (open && level <= tight (amount, lowerOpenDbs) + t)
+            open = false;
+
+        const float a = curveA (level, amount, open);
+        const float b = curveB (level, amount, open);
+        if (wasOpen && ! open)
+        {
+            offsetADb = (curveA (level, amount, true) - a) + offsetADb;
+            offsetBDb = (curveB (level, amount, true) - b) + offsetBDb;
+            ++closings;
+        }
+        gainADb = clamp (a + offsetADb, -120.0f, 0.0f);
+        gainBDb = clamp (b + offsetBDb, -120.0f, 0.0f);
+
+        const float decay = std::exp (-1.0f / static_cast<float> (sampleRate * 0.0004));
+        offsetADb *= decay;
+        offsetBDb *= decay;
+        if (std::abs (offsetADb) < 0.00001f)
+            offsetADb = 0.0f;
+        if (std::abs (offsetBDb) < 0.00001f)
+            offsetBDb = 0.0f;
+    }
+
+    float envelope = 0, gainADb = 0, gainBDb = 0, offsetADb = 0, offsetBDb = 0;
+    bool open = false;
+    int closings = 0;
+};
+} // namespace reference
+} // namespace
+
+TEST (GateC, MatchesADirectReadingOfItsEquations)
+{
+    // The curves over a grid of amounts and levels, both states.
+    for (int step = 0; step <= 400; ++step)
+    {
+        const float amount = (float) step / 400.0f;
+        ASSERT_EQ (gateCThresholdDb (amount), reference::threshold (amount)) << amount;
+        ASSERT_EQ (gateCRangeFloorDb (amount), reference::rangeFloor (amount)) << amount;
+        for (float level = -130.0f; level < 5.0f; level += 0.37f)
+            for (bool open : { false, true })
+            {
+                ASSERT_EQ (gateCGainCurveA (level, amount, open), reference::curveA (level, amount, open)) << amount << " " << level;
+                ASSERT_EQ (gateCGainCurveB (level, amount, open), reference::curveB (level, amount, open)) << amount << " " << level;
+            }
+    }
+
+    // The detector sample by sample: bursts and gaps of noise at changing levels, the amount changed
+    // partway and switched off for a while, so the gate opens and closes at several amounts.
+    const float amounts[] = { 0.5f, 0.85f, 0.0f, 0.2f, 0.65f };
+    for (double sampleRate : { 44100.0, 96000.0 })
+    {
+        auto gate = preparedGateC (sampleRate);
+        reference::Detector expected;
+        std::mt19937 random (23u);
+        // Each half-second segment has its own amount and holds two short loud bursts, each followed by
+        // a quiet stretch or silence long enough for the release to close the gate.
+        const int segmentLength = (int) (sampleRate * 0.5);
+        const int burstLength = (int) (sampleRate * 0.05);
+        const int stretchLength = (int) (sampleRate * 0.25);
+        float level = 0.0f;
+        for (int i = 0; i < 5 * segmentLength; ++i)
+        {
+            const float amount = amounts[i / segmentLength];
+            const int inStretch = (i % segmentLength) % stretchLength;
+            if (inStretch == 0)
+                level = std::pow (10.0f, std::uniform_real_distribution<float> (-1.2f, 0.0f) (random));
+            else if (inStretch == burstLength)
+                level = random() % 3 == 0 ? 0.0f : std::pow (10.0f, std::uniform_real_distribution<float> (-6.0f, -4.0f) (random));
+            const float peak = std::abs (std::uniform_real_distribution<float> (-level, level) (random));
+
+            gate.processGateCDetector (peak, amount);
+            expected.step (peak, amount, sampleRate);
+
+            ASSERT_EQ (gate.gateCEnvelope, expected.envelope) << sampleRate << " Hz, sample " << i;
+            ASSERT_EQ (gate.gateCOpen, expected.open) << sampleRate << " Hz, sample " << i;
+            ASSERT_EQ (gate.gateCGainADb, expected.gainADb) << sampleRate << " Hz, sample " << i;
+            ASSERT_EQ (gate.gateCGainBDb, expected.gainBDb) << sampleRate << " Hz, sample " << i;
+            ASSERT_EQ (gate.gateCOffsetADb, expected.offsetADb) << sampleRate << " Hz, sample " << i;
+            ASSERT_EQ (gate.gateCOffsetBDb, expected.offsetBDb) << sampleRate << " Hz, sample " << i;
+        }
+        // Open-to-closed transitions are where the offsets come in; the run must contain some.
+        EXPECT_GE (expected.closings, 5) << sampleRate;
+    }
+}
+
+TEST (GateCChain, ChannelsBeyondTheSecondStayOutOfTheDetectorAndUntouched)
+{
+    // The bus layout never offers three channels, but a buffer with more must not leak into the gate.
+    testing_support::PreparedProcessor withThird;
+    testing_support::PreparedProcessor withoutThird;
+    for (auto* processor : { &withThird.processor, &withoutThird.processor })
+    {
+        testing_support::setAllStagesAtRest (*processor);
+        testing_support::setParameter (*processor, "tight", 0.5f);
+    }
+
+    for (int block = 0; block < 20; ++block)
+    {
+        auto threeChannels = testing_support::makeNoise (3, 480, 0.0005f, 200u + (unsigned) block);
+        threeChannels.applyGain (2, 0, 480, 1000.0f);
+        const auto input = threeChannels;
+        juce::AudioBuffer<float> twoChannels (2, 480);
+        for (int channel = 0; channel < 2; ++channel)
+            twoChannels.copyFrom (channel, 0, input, channel, 0, 480);
+
+        withThird.process (threeChannels);
+        withoutThird.process (twoChannels);
+
+        for (int channel = 0; channel < 2; ++channel)
+            ASSERT_EQ (std::memcmp (threeChannels.getReadPointer (channel), twoChannels.getReadPointer (channel), sizeof (float) * 480), 0)
+                << "block " << block << ", channel " << channel;
+        ASSERT_EQ (std::memcmp (threeChannels.getReadPointer (2), input.getReadPointer (2), sizeof (float) * 480), 0) << "block " << block;
+        ASSERT_EQ (withThird.processor.gateC.gateCEnvelope, withoutThird.processor.gateC.gateCEnvelope) << "block " << block;
+    }
+    // The loud third channel would have opened the gate; the quiet pair keeps it closed and attenuating.
+    EXPECT_FALSE (withThird.processor.gateC.gateCOpen);
+    EXPECT_LT (withThird.processor.gateC.gateCGainBDb, -20.0f);
+    EXPECT_TRUE (withThird.processor.gateCActive.load());
 }

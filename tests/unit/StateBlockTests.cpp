@@ -726,3 +726,55 @@ TEST (StateBlock, RestoredStateIsInForceForTheAudio)
     EXPECT_TRUE (testing_support::buffersIdentical (output, quiet));
     EXPECT_EQ (target.outputLevel.load(), 0.001f);
 }
+
+TEST (StateBlock, RestoreDuringALearnPassIsReplacedWhenThePassFinishes)
+{
+    StillmereAudioProcessor source;
+    storeProfile (source, rampProfile());
+    const auto withProfile = saveState (source);
+
+    testing_support::PreparedProcessor chain;
+    auto& processor = chain.processor;
+    testing_support::setAllStagesAtRest (processor);
+    auto& spectral = processor.spectralState;
+    processor.requestLearnToggle();
+    for (int block = 0; block < 8; ++block)
+    {
+        auto noise = testing_support::makeNoise (2, 512, 0.05f, 300u + (unsigned) block);
+        chain.process (noise);
+    }
+    ASSERT_TRUE (processor.isLearningNoiseProfile());
+    const int framesBeforeRestore = spectral.learnedFrameCount;
+    ASSERT_GT (framesBeforeRestore, 0);
+
+    // The restore publishes its profile but leaves the pass running with the frames it has.
+    restore (processor, withProfile);
+    EXPECT_TRUE (profileEquals (processor, rampProfile()));
+    EXPECT_TRUE (processor.isLearningNoiseProfile());
+    auto noise = testing_support::makeNoise (2, 2048, 0.05f, 400u);
+    chain.process (noise);
+    EXPECT_TRUE (processor.isLearningNoiseProfile());
+    EXPECT_GT (spectral.learnedFrameCount, framesBeforeRestore);
+    EXPECT_EQ (std::memcmp (spectral.activeNoiseProfile, rampProfile().data(), sizeof (spectral.activeNoiseProfile)), 0);
+
+    // Finishing the pass (the toggle is taken by the next processed block) replaces the restored profile.
+    StateBlock::Profile learned;
+    for (int k = 0; k < numProfileBins; ++k)
+        learned[(size_t) k] = static_cast<float> (spectral.noiseAccumulator[k] / spectral.learnedFrameCount);
+    processor.requestLearnToggle();
+    juce::AudioBuffer<float> silence (2, 64);
+    silence.clear();
+    chain.process (silence);
+
+    EXPECT_FALSE (processor.isLearningNoiseProfile());
+    EXPECT_TRUE (processor.hasNoiseProfile());
+    EXPECT_EQ (processor.getLearnProgress(), 1.0f);
+    EXPECT_TRUE (profileEquals (processor, learned));
+    EXPECT_EQ (std::memcmp (spectral.activeNoiseProfile, learned.data(), sizeof (spectral.activeNoiseProfile)), 0);
+    EXPECT_FALSE (profileEquals (processor, rampProfile()));
+
+    // A later save carries the learned profile, not the restored one.
+    StillmereAudioProcessor reloaded;
+    restore (reloaded, saveState (processor));
+    EXPECT_TRUE (profileEquals (reloaded, learned));
+}
