@@ -140,6 +140,11 @@ bool isSafeToParse (const juce::String& xmlText)
     if (xmlText.contains ("<!DOCTYPE"))
         return false;
 
+    // A processing instruction anywhere but in the leading declaration sends the framework's
+    // parser into an endless loop (a 1 KB block hangs the host); ours only has the declaration.
+    if (xmlText.indexOf (1, "<?") >= 0)
+        return false;
+
     int tags = 0;
     for (auto c = xmlText.getCharPointer(); ! c.isEmpty(); ++c)
         if (*c == '<' && c[1] != '/' && ++tags > maxElementTags)

@@ -339,6 +339,9 @@ TEST (StateBlock, RejectedBlocksChangeNothing)
         // The framework's parser would expand this entity into itself until the stack overflows.
         { "recursive entity", containerOf (juce::String ("<?xml version=\"1.0\"?> <!DOCTYPE PARAMETERS [<!ENTITY x \"y\" > "
                                                          "<!ENTITY a \"<b>&&&a;</b>\">]> <PARAMETERS>&a;</PARAMETERS>")) },
+        // The framework's parser never returns from a processing instruction among the attributes.
+        { "processing instruction inside the root", containerOf (juce::String ("<?xml version=\"1.0\"?> <PARAMETERS gate=\"1\" "
+                                                                               "<?xml version=\"1.0\"?>/>")) },
         { "text ending inside a UTF-8 sequence", containerOfBytes ("<PARAMETERS gate=\"1\"/><!-\xF0") },
         { "overlong UTF-8", containerOfBytes ("<PARAMETERS a=\"\xC0\xBC\"/>") },
         { "nested 100000 deep", containerOf ("<PARAMETERS>" + juce::String::repeatedString ("<a>", 100000)
@@ -377,6 +380,9 @@ TEST (StateBlock, TextIsParsedOnlyWithoutDeclarationAndWithinTheTagLimit)
     EXPECT_FALSE (StateBlock::isSafeToParse (withTags (StateBlock::maxElementTags + 1)));
     EXPECT_TRUE (StateBlock::isSafeToParse ("<PARAMETERS>" + juce::String::repeatedString ("</a>", 2000)));
     EXPECT_FALSE (StateBlock::isSafeToParse ("<!DOCTYPE PARAMETERS><PARAMETERS/>"));
+    EXPECT_TRUE (StateBlock::isSafeToParse ("<?xml version=\"1.0\"?><PARAMETERS/>"));
+    EXPECT_FALSE (StateBlock::isSafeToParse ("<?xml version=\"1.0\"?><PARAMETERS a=\"1\" <?xml?>/>"));
+    EXPECT_FALSE (StateBlock::isSafeToParse (" <?xml version=\"1.0\"?><PARAMETERS/>"));
 
     StillmereAudioProcessor processor;
     const auto fresh = saveState (processor);
