@@ -27,21 +27,37 @@ float finiteOr (float value, float fallback) noexcept
 // envelope of the stages can overflow.
 constexpr float largestInputMagnitude = 1.0e10f;
 
-// An upstream NaN, infinity or absurd value would otherwise lock the stages' filters,
-// envelopes and spectra at infinity or NaN for good.
+// What the stages and the meters take of one input sample. An upstream NaN, infinity or
+// absurd value would otherwise lock the stages' filters, envelopes and spectra, or a meter's
+// decaying peak, at infinity or NaN for good.
+float cleanedInputSample (float sample) noexcept
+{
+    if (! std::isfinite (sample))
+        return 0.0f;
+    return std::clamp (sample, -largestInputMagnitude, largestInputMagnitude);
+}
+
 void sanitiseInput (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
     for (int channel = 0; channel < numChannels; ++channel)
     {
         float* samples = buffer.getWritePointer (channel);
         for (int i = 0; i < numSamples; ++i)
-        {
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
-            else if (std::abs (samples[i]) > largestInputMagnitude)
-                samples[i] = std::copysign (largestInputMagnitude, samples[i]);
-        }
+            samples[i] = cleanedInputSample (samples[i]);
     }
+}
+
+// The bypassed audio must stay untouched, so only its reading is cleaned.
+float cleanedPeakOfChannels (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    float peak = 0.0f;
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const float* samples = buffer.getReadPointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+            peak = std::max (peak, std::abs (cleanedInputSample (samples[i])));
+    }
+    return peak;
 }
 
 float peakOfChannels (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
@@ -109,7 +125,7 @@ void StillmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     if (isSwitchOn (rawParameters.bypass->load (std::memory_order_relaxed)))
     {
-        const float peak = peakOfChannels (buffer, numIoChannels, numSamples);
+        const float peak = cleanedPeakOfChannels (buffer, numIoChannels, numSamples);
         inputLevel.store (peak, std::memory_order_relaxed);
         outputLevel.store (peak, std::memory_order_relaxed);
         gateBActive.store (false, std::memory_order_relaxed);

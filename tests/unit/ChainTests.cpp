@@ -51,6 +51,52 @@ TEST (Chain, InternalBypassPassesAudioAndSetsBothMetersToTheInputPeak)
     EXPECT_EQ (p.processor.gateB.gateBRmsEnvelope, rmsEnvelope);
 }
 
+TEST (Chain, NonFiniteSampleUnderBypassLeavesTheMetersFinite)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr int blockSize = 512;
+    for (const float bad : { inf, -inf, nan })
+        for (const int position : { 0, blockSize / 2, blockSize - 1 })
+        {
+            const auto where = ::testing::Message() << bad << " at sample " << position;
+            PreparedProcessor p;
+            testing_support::setAllStagesAtRest (p.processor);
+            juce::AudioBuffer<float> steady (2, blockSize);
+            for (int channel = 0; channel < 2; ++channel)
+                juce::FloatVectorOperations::fill (steady.getWritePointer (channel), 0.01f, blockSize);
+
+            testing_support::setParameter (p.processor, "bypass", 1.0f);
+            auto bypassed = steady;
+            bypassed.setSample (1, position, bad);
+            const auto original = bypassed;
+            p.process (bypassed);
+            EXPECT_TRUE (testing_support::buffersIdentical (bypassed, original)) << where;
+            // Not finite counts as silence, as on the processed path.
+            EXPECT_EQ (p.processor.inputLevel.load(), 0.01f) << where;
+            EXPECT_EQ (p.processor.outputLevel.load(), 0.01f) << where;
+
+            testing_support::setParameter (p.processor, "bypass", 0.0f);
+            for (int block = 0; block < 3; ++block)
+            {
+                auto next = steady;
+                p.process (next);
+                EXPECT_EQ (p.processor.inputLevel.load(), 0.01f) << where << ", block " << block;
+                EXPECT_EQ (p.processor.outputLevel.load(), 0.01f) << where << ", block " << block;
+            }
+        }
+
+    // A finite but absurd sample reads as the largest value the stages take, as on the processed path.
+    PreparedProcessor p;
+    testing_support::setParameter (p.processor, "bypass", 1.0f);
+    juce::AudioBuffer<float> absurd (1, 4);
+    absurd.clear();
+    absurd.setSample (0, 2, -3.0e38f);
+    p.process (absurd);
+    EXPECT_EQ (p.processor.inputLevel.load(), 1.0e10f);
+    EXPECT_EQ (absurd.getSample (0, 2), -3.0e38f);
+}
+
 TEST (Chain, LearnRequestWaitsWhileBypassIsOn)
 {
     PreparedProcessor p;
