@@ -20,12 +20,13 @@ set(STILLMERE_TSAN_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/../tests/tsan.supp")
 
 # Registers every case of a gtest binary with ctest, listed when ctest runs so that listing
 # needs no display at build time; under ThreadSanitizer each case gets the suppressions for
-# reports that come from the framework's own code.
+# reports that come from the framework's own code. Further arguments (TEST_FILTER) go to
+# gtest_discover_tests.
 function(stillmere_discover_tests target)
     if(STILLMERE_SANITIZER STREQUAL "thread")
-        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST ${ARGN}
             PROPERTIES ENVIRONMENT "TSAN_OPTIONS=suppressions=${STILLMERE_TSAN_SUPPRESSIONS}")
     else()
-        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST ${ARGN})
     endif()
 endfunction()

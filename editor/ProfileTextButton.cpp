@@ -13,6 +13,7 @@ void ProfileTextButton::mouseDown (const juce::MouseEvent& event)
         rightClickHandled = true;
         if (onRightClick)
             onRightClick();
+        showUnpressed();
         return;
     }
 
@@ -25,8 +26,28 @@ void ProfileTextButton::mouseUp (const juce::MouseEvent& event)
     if (rightClickHandled)
     {
         rightClickHandled = false;
+        showUnpressed();
         return;
     }
 
     juce::TextButton::mouseUp (event);
+}
+
+void ProfileTextButton::mouseDrag (const juce::MouseEvent& event)
+{
+    if (rightClickHandled)
+    {
+        showUnpressed();
+        return;
+    }
+
+    juce::TextButton::mouseDrag (event);
+}
+
+void ProfileTextButton::showUnpressed()
+{
+    // The framework re-reads the button's state on focus changes (the press focuses the button,
+    // the opening panel takes the focus) and on drags; with the right button held over the
+    // button it reads a press, which nothing would release.
+    setState (isMouseOver() ? buttonOver : buttonNormal);
 }

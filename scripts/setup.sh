@@ -11,7 +11,7 @@ juce_orig_sha256="4126ec8066866a1ccbc9cdd2beac712fd51e55ac7f24d8fdc45077b187a358
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 packages=(g++ make cmake pkgconf dpkg-dev patch xz-utils ca-certificates
-          libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
+          libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxtst-dev
           libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev
           fonts-dejavu-core xvfb xauth ccache
           libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)

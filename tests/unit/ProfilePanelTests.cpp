@@ -1,8 +1,11 @@
 #include "EditorTestAccess.h"
+#include "RealPointer.h"
 #include "TestHelpers.h"
+#include "editor/StillmereLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using editor_testing::EditorHarness;
@@ -208,6 +211,124 @@ TEST (ProfilePanel, LeftAndMiddleClicksRequestALearnToggle)
     EXPECT_FALSE (button.isDown());
     button.mouseUp (mouseEvent (button, centre, leftButton));
     EXPECT_FALSE (spectral.learnToggleRequested.load());
+}
+
+namespace
+{
+// The editor's own look, noting whether each paint of a button draws it pressed.
+struct PressedPaintRecorder : StillmereLookAndFeel
+{
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override
+    {
+        ++paints;
+        pressedPaints += shouldDrawButtonAsDown ? 1 : 0;
+        StillmereLookAndFeel::drawButtonBackground (g, button, backgroundColour, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+    }
+
+    int paints = 0;
+    int pressedPaints = 0;
+};
+
+// Runs the message loop, which receives the X server's events and paints, until the condition holds.
+bool runMessagesUntil (const std::function<bool()>& condition)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        editor_testing::dispatchPendingMessages();
+        juce::Thread::sleep (2);
+    }
+    return true;
+}
+
+// Lets the last pointer event arrive and the repaints it asked for reach the screen.
+void runMessagesFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    runMessagesUntil ([end] { return juce::Time::getMillisecondCounter() > end; });
+}
+} // namespace
+
+// Real pointer events on a real window: only they show how the framework's focus and drag
+// handling, which read the held buttons and the pointer's position, treat a right press.
+TEST (ProfileButtonOnScreen, RightClickOrDragNeverLeavesTheButtonDown)
+{
+    RealPointer pointer;
+    ASSERT_TRUE (pointer.isAvailable()) << "needs an X server with the XTEST extension";
+
+    PressedPaintRecorder recorder; // outlives the editor that uses it
+    EditorHarness harness;
+    auto& editor = *harness.editor;
+    auto& button = Access::profileButton (editor);
+    auto* panel = Access::profileMenu (editor);
+    auto& learnRequest = harness.processor.spectralState.learnToggleRequested;
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    button.setLookAndFeel (&recorder);
+
+    pointer.moveTo ({ 2, 2 });
+    editor.setTopLeftPosition (40, 40);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    const auto centre = button.getScreenBounds().getCentre();
+    pointer.moveTo (centre);
+    ASSERT_TRUE (runMessagesUntil ([&] { return button.getState() == juce::Button::buttonOver; })) << "the window never saw the pointer";
+
+    const struct
+    {
+        const char* name;
+        std::vector<juce::Point<int>> dragPath; // offsets from the button's centre
+    } gestures[] = {
+        { "right click", {} },
+        { "right drag within the button", { { 12, 4 }, { 30, 8 }, { -20, -6 } } },
+        { "right drag out and back", { { 0, 50 }, { 150, 80 }, { 0, 0 } } },
+        { "right drag released outside", { { 0, 50 }, { 0, 90 } } },
+    };
+    for (const auto& gesture : gestures)
+    {
+        const bool panelWasOpen = panel->isVisible();
+        recorder.paints = recorder.pressedPaints = 0;
+
+        pointer.press (3);
+        ASSERT_TRUE (runMessagesUntil ([&] { return panel->isVisible() != panelWasOpen; })) << gesture.name;
+        runMessagesFor (60);
+        EXPECT_EQ (button.getState(), juce::Button::buttonOver) << gesture.name << ", pressed";
+        if (! panelWasOpen)
+            EXPECT_TRUE (panel->hasKeyboardFocus (false)) << gesture.name << ": the opened panel takes the focus";
+
+        for (const auto offset : gesture.dragPath)
+        {
+            pointer.moveTo (centre + offset);
+            runMessagesFor (40);
+            const bool inside = button.getScreenBounds().contains (centre + offset);
+            EXPECT_EQ (button.getState(), inside ? juce::Button::buttonOver : juce::Button::buttonNormal)
+                << gesture.name << ", dragged to " << offset.toString();
+        }
+
+        pointer.release (3);
+        ASSERT_TRUE (runMessagesUntil ([&] { return ! mouse.isDragging(); })) << gesture.name;
+        runMessagesFor (60);
+        const bool endsInside = gesture.dragPath.empty() || button.getScreenBounds().contains (centre + gesture.dragPath.back());
+        EXPECT_EQ (button.getState(), endsInside ? juce::Button::buttonOver : juce::Button::buttonNormal) << gesture.name << ", released";
+        EXPECT_EQ (panel->isVisible(), ! panelWasOpen) << gesture.name << ": one toggle per right click";
+        EXPECT_FALSE (learnRequest.load()) << gesture.name << ": no click follows";
+        EXPECT_GT (recorder.paints, 0) << gesture.name;
+        EXPECT_EQ (recorder.pressedPaints, 0) << gesture.name << ": never drawn pressed";
+
+        pointer.moveTo (centre);
+        ASSERT_TRUE (runMessagesUntil ([&] { return button.getState() == juce::Button::buttonOver; })) << gesture.name;
+    }
+
+    // A left click still presses, is drawn pressed, and asks for learning on the release.
+    const bool panelOpen = panel->isVisible();
+    recorder.paints = recorder.pressedPaints = 0;
+    pointer.press (1);
+    ASSERT_TRUE (runMessagesUntil ([&] { return button.isDown() && recorder.pressedPaints > 0; }));
+    pointer.release (1);
+    EXPECT_TRUE (runMessagesUntil ([&] { return learnRequest.load(); }));
+    EXPECT_EQ (panel->isVisible(), panelOpen);
 }
 
 TEST (ProfilePanel, PanelRowsRunTheEditorsCommands)
