@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 using testing_support::PreparedProcessor;
 
@@ -97,18 +99,81 @@ TEST (Chain, NonFiniteSampleUnderBypassLeavesTheMetersFinite)
     EXPECT_EQ (absurd.getSample (0, 2), -3.0e38f);
 }
 
-TEST (Chain, LearnRequestWaitsWhileBypassIsOn)
+TEST (Chain, LearningWaitsWhileBypassIsOn)
 {
     PreparedProcessor p;
+    auto& spectral = p.processor.spectralState;
     testing_support::setParameter (p.processor, "bypass", 1.0f);
     p.processor.requestLearnToggle();
     auto buffer = testing_support::makeNoise (2, 512, 0.1f, 4);
     p.process (buffer);
-    EXPECT_TRUE (p.processor.spectralState.learnToggleRequested.load());
+    EXPECT_TRUE (spectral.learnToggleRequested.load());
+    EXPECT_FALSE (p.processor.isLearningNoiseProfile());
 
     testing_support::setParameter (p.processor, "bypass", 0.0f);
     p.process (buffer);
-    EXPECT_FALSE (p.processor.spectralState.learnToggleRequested.load());
+    EXPECT_FALSE (spectral.learnToggleRequested.load());
+    ASSERT_TRUE (p.processor.isLearningNoiseProfile());
+
+    // Past the first analysis frame, so that every counter of the pass has moved.
+    unsigned seed = 40;
+    auto processNoise = [&]
+    {
+        auto noise = testing_support::makeNoise (2, 512, 0.1f, seed++);
+        p.process (noise);
+    };
+    for (int block = 0; block < 3; ++block)
+        processNoise();
+
+    struct PassCounters
+    {
+        int samplesSeen, frames;
+        float progress;
+    };
+    auto counters = [&] { return PassCounters { spectral.learnSamplesSeen, spectral.learnedFrameCount, spectral.learnProgress.load() }; };
+    auto expectFrozen = [&] (const PassCounters& before, const char* when)
+    {
+        const auto now = counters();
+        EXPECT_EQ (now.samplesSeen, before.samplesSeen) << when;
+        EXPECT_EQ (now.frames, before.frames) << when;
+        EXPECT_EQ (now.progress, before.progress) << when;
+        EXPECT_TRUE (p.processor.isLearningNoiseProfile()) << when;
+        EXPECT_FALSE (p.processor.hasNoiseProfile()) << when;
+    };
+
+    const auto running = counters();
+    ASSERT_EQ (running.samplesSeen, 4 * 512);
+    ASSERT_GT (running.frames, 0);
+    ASSERT_GT (running.progress, 0.0f);
+
+    // Bypass without a request: the pass holds still, then carries on from where it stood.
+    testing_support::setParameter (p.processor, "bypass", 1.0f);
+    for (int block = 0; block < 4; ++block)
+        processNoise();
+    expectFrozen (running, "bypass, no request");
+
+    testing_support::setParameter (p.processor, "bypass", 0.0f);
+    processNoise();
+    EXPECT_EQ (spectral.learnSamplesSeen, running.samplesSeen + 512);
+    EXPECT_GT (spectral.learnProgress.load(), running.progress);
+    EXPECT_TRUE (p.processor.isLearningNoiseProfile());
+
+    // A request made during bypass must not end the pass there: it waits for the next processed block.
+    const auto resumed = counters();
+    testing_support::setParameter (p.processor, "bypass", 1.0f);
+    processNoise();
+    p.processor.requestLearnToggle();
+    for (int block = 0; block < 3; ++block)
+        processNoise();
+    expectFrozen (resumed, "bypass, request pending");
+    EXPECT_TRUE (spectral.learnToggleRequested.load());
+
+    testing_support::setParameter (p.processor, "bypass", 0.0f);
+    processNoise();
+    EXPECT_FALSE (spectral.learnToggleRequested.load());
+    EXPECT_FALSE (p.processor.isLearningNoiseProfile());
+    EXPECT_TRUE (p.processor.hasNoiseProfile());
+    EXPECT_EQ (p.processor.getLearnProgress(), 1.0f);
 }
 
 TEST (Chain, MetersDecayByNineTenthsPerBlock)
@@ -331,6 +396,221 @@ TEST (Chain, ComposesGateCGateBAndTailSampleBySample)
         EXPECT_GE (p.processor.outputLevel.load(), outputPeak);
     }
     EXPECT_TRUE (sawAttenuation);
+}
+
+namespace
+{
+// The chain rebuilt from standalone stages prepared at one rate and composed as processBlock composes
+// them. The suppressor is left out: the processor under test runs it at rest, where it passes the audio.
+struct HandDrivenChain
+{
+    explicit HandDrivenChain (double sampleRate) : rate (sampleRate)
+    {
+        gateA.prepare (rate);
+        gateB.prepare (rate);
+        gateC.prepare (rate);
+        tail.reset();
+    }
+
+    // One host block in place, with the raw parameter values the processor reads for it.
+    void process (juce::AudioBuffer<float>& block, float decimator, float gate, float tight, bool tailOn, float tailLengthMs)
+    {
+        const int channels = std::min (block.getNumChannels(), 2);
+        gateA.processGateA (block, decimator);
+        tail.prepareBlock (rate, tailLengthMs);
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            float x[2] {};
+            float peak = 0.0f;
+            for (int c = 0; c < channels; ++c)
+            {
+                x[c] = block.getSample (c, i);
+                peak = std::max (peak, std::abs (x[c]));
+            }
+            gateC.processGateCDetector (peak, tight);
+            const float d = dbToGain (gateC.gateCGainADb);
+            const float dd = dbToGain (gateC.gateCGainBDb - gateC.gateCGainADb);
+
+            float scaledPeak = 0.0f;
+            float sumOfSquares = 0.0f;
+            for (int c = 0; c < channels; ++c)
+            {
+                const float y = d * x[c];
+                scaledPeak = std::max (scaledPeak, std::abs (y));
+                sumOfSquares += y * y;
+            }
+            const float gateBDb = gateB.processGateB (std::sqrt (sumOfSquares / static_cast<float> (std::max (channels, 1))), scaledPeak, gate);
+            const float gB = gate <= minActiveAmount ? 1.0f : dbToGain (gateBDb);
+
+            const float total = (gB * d) * dd;
+            const float gain = tail.process (total, tailOn);
+            samplesHeldByTail += gain > total ? 1 : 0;
+            for (int c = 0; c < channels; ++c)
+                block.setSample (c, i, x[c] * gain);
+        }
+    }
+
+    double rate;
+    GateA gateA;
+    GateB gateB;
+    GateC gateC;
+    TailSmoother tail;
+    int samplesHeldByTail = 0;
+};
+
+struct ChainStageRow
+{
+    const char* stage;
+    float decimator, gate, tight;
+    bool tail;
+};
+
+struct ChainRateRow
+{
+    double requested, expected;
+    int channels;
+    // Rate of the run before the prepare under test; the stages' state from that run must be gone.
+    double earlierRate;
+};
+
+// Bursts and quiet gaps, so that every gate opens and closes, then silence after a burst: in it
+// Gate B's shaped level falls at its limit, observed sample by sample through one-sample blocks.
+void checkStageAfterPrepare (const ChainStageRow& row, const ChainRateRow& rate)
+{
+    const std::string where = std::to_string (static_cast<int> (rate.requested)) + " Hz, " + std::to_string (rate.channels)
+                              + " channel(s), " + row.stage;
+    SCOPED_TRACE (where);
+    juce::ScopedNoDenormals noDenormals;
+
+    StillmereAudioProcessor processor;
+    testing_support::setAllStagesAtRest (processor);
+    testing_support::setParameter (processor, "decimator", row.decimator);
+    testing_support::setParameter (processor, "gate", row.gate);
+    testing_support::setParameter (processor, "tight", row.tight);
+    testing_support::setParameter (processor, "tail", row.tail ? 1.0f : 0.0f);
+    testing_support::setParameter (processor, "tailLength", 40.0f);
+    const float decimator = testing_support::rawParameter (processor, "decimator");
+    const float gate = testing_support::rawParameter (processor, "gate");
+    const float tight = testing_support::rawParameter (processor, "tight");
+    const float tailLength = testing_support::rawParameter (processor, "tailLength");
+    ASSERT_EQ (tailLength, 40.0f);
+
+    struct Segment
+    {
+        float amplitude;
+        double seconds;
+        int blockSize;
+    };
+    unsigned seed = 500;
+    auto signalOf = [&] (const Segment& segment, double sampleRate)
+    {
+        auto signal = testing_support::makeNoise (rate.channels, static_cast<int> (segment.seconds * sampleRate), segment.amplitude, seed++);
+        if (rate.channels == 2)
+            signal.applyGain (1, 0, signal.getNumSamples(), 0.5f);
+        return signal;
+    };
+
+    // The earlier run ends in a quiet gap: Gate A's envelope has fallen below its threshold, Gate B
+    // and Gate C are closing and the tail holds a gain below 1.
+    testing_support::prepareProcessor (processor, rate.channels, rate.earlierRate);
+    for (const Segment segment : { Segment { 0.3f, 0.05, 480 }, Segment { 0.0005f, 0.25, 480 } })
+    {
+        auto signal = signalOf (segment, processor.getProcessingSampleRate());
+        testing_support::processInBlocks (processor, signal, segment.blockSize);
+    }
+    ASSERT_GT (processor.gateC.gateCEnvelope, 0.0f);
+    ASSERT_GT (processor.gateB.gateBSmoothedDb, -120.0f);
+    if (row.decimator > minActiveAmount)
+    {
+        ASSERT_GT (processor.gateA.gateAEnvelope, 0.0f);
+        ASSERT_NE (processor.gateA.gateAHighPassY1, 0.0f);
+        ASSERT_NE (processor.gateA.gateALowPassY1[0], 0.0f);
+        ASSERT_GT (processor.gateA.gateASmoothedGain, 0.0f);
+        ASSERT_LT (processor.gateA.gateASmoothedGain, 0.98f);
+    }
+    if (row.tail)
+    {
+        ASSERT_LT (processor.tail.tailGain, 0.5f);
+    }
+
+    testing_support::prepareProcessor (processor, rate.channels, rate.requested);
+    ASSERT_EQ (processor.getProcessingSampleRate(), rate.expected);
+
+    const double fs = rate.expected;
+    const float fastCoefficient = std::exp (-1.0f / static_cast<float> (fs * 0.002));
+    const float slowCoefficient = std::exp (-1.0f / static_cast<float> (static_cast<double> (std::max (tailLength * 0.001f, 0.001f)) * fs));
+    const float shapedLevelStep = 1600.0f / static_cast<float> (fs);
+    const float gateBKneeDb = gateBThresholdDb (gate) - 6.0f;
+
+    HandDrivenChain expected (fs);
+    const Segment run[] = { { 0.0005f, 0.03, 256 }, { 0.3f, 0.06, 173 }, { 0.0005f, 0.15, 256 }, { 0.3f, 0.06, 512 }, { 0.0f, 0.08, 1 } };
+    juce::MidiBuffer midi;
+    int block = 0;
+    int attenuatedSamples = 0;
+    int samplesAtTheFallLimit = 0;
+    for (const auto& segment : run)
+    {
+        auto signal = signalOf (segment, fs);
+        for (int start = 0; start < signal.getNumSamples(); start += segment.blockSize, ++block)
+        {
+            const int length = std::min (segment.blockSize, signal.getNumSamples() - start);
+            juce::AudioBuffer<float> input (rate.channels, length);
+            for (int c = 0; c < rate.channels; ++c)
+                input.copyFrom (c, 0, signal, c, start, length);
+            auto actual = input;
+            auto reference = input;
+            const float shapedLevelBefore = processor.gateB.gateBShapedLevelDb;
+            processor.processBlock (actual, midi);
+            expected.process (reference, decimator, gate, tight, row.tail, tailLength);
+
+            ASSERT_EQ (processor.tail.fastCoefficient, fastCoefficient) << "block " << block;
+            ASSERT_EQ (processor.tail.slowCoefficient, slowCoefficient) << "block " << block;
+            for (int c = 0; c < rate.channels; ++c)
+                for (int i = 0; i < length; ++i)
+                {
+                    ASSERT_EQ (actual.getSample (c, i), reference.getSample (c, i)) << "block " << block << ", channel " << c << ", sample " << i;
+                    attenuatedSamples += std::abs (actual.getSample (c, i)) < 0.5f * std::abs (input.getSample (c, i)) ? 1 : 0;
+                }
+
+            const float levelDb = 10.0f * std::log10 (std::max (processor.gateB.gateBRmsEnvelope, 1e-30f));
+            if (length == 1 && levelDb < gateBKneeDb)
+            {
+                // Below the knee the shaped level falls no faster than 1600 dB/s, and for a stretch exactly that fast.
+                const float shapedLevel = processor.gateB.gateBShapedLevelDb;
+                ASSERT_GE (shapedLevel, shapedLevelBefore - shapedLevelStep) << "block " << block;
+                samplesAtTheFallLimit += shapedLevel == shapedLevelBefore - shapedLevelStep ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT (attenuatedSamples, 0) << "the stage never worked";
+    EXPECT_GE (samplesAtTheFallLimit, 100);
+    if (row.tail)
+    {
+        EXPECT_GT (expected.samplesHeldByTail, 0);
+    }
+}
+} // namespace
+
+TEST (Chain, PrepareRestartsEveryStageAtTheNewRate)
+{
+    // 48 kHz is what the constructor gives the stages, so every rate here differs from it: a stage
+    // that prepareToPlay skips keeps its 48 kHz coefficients, or the state of the earlier run.
+    const ChainStageRow stages[] = {
+        { "Gate A", 0.8f, 0.0f, 0.0f, false },
+        { "Gate B", 0.0f, 0.6f, 0.0f, false },
+        { "Gate C", 0.0f, 0.0f, 0.5f, false },
+        // The tail only has something to smooth while a gate closes.
+        { "tail", 0.0f, 0.6f, 0.0f, true },
+    };
+    const ChainRateRow rates[] = {
+        { 44100.0, 44100.0, 2, 48000.0 },
+        { 96000.0, 96000.0, 2, 48000.0 },
+        // Below the floor; prepared twice at the same rate, which must reset all the same.
+        { 4000.0, 8000.0, 1, 4000.0 },
+    };
+    for (const auto& rate : rates)
+        for (const auto& stage : stages)
+            checkStageAfterPrepare (stage, rate);
 }
 
 TEST (Chain, OutputMeterReadsTheProcessedAudio)
