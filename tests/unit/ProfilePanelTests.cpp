@@ -296,7 +296,9 @@ TEST (ProfileButtonOnScreen, RightClickOrDragNeverLeavesTheButtonDown)
         runMessagesFor (60);
         EXPECT_EQ (button.getState(), juce::Button::buttonOver) << gesture.name << ", pressed";
         if (! panelWasOpen)
+        {
             EXPECT_TRUE (panel->hasKeyboardFocus (false)) << gesture.name << ": the opened panel takes the focus";
+        }
 
         for (const auto offset : gesture.dragPath)
         {
@@ -317,6 +319,9 @@ TEST (ProfileButtonOnScreen, RightClickOrDragNeverLeavesTheButtonDown)
         EXPECT_GT (recorder.paints, 0) << gesture.name;
         EXPECT_EQ (recorder.pressedPaints, 0) << gesture.name << ": never drawn pressed";
 
+        // Leaving and entering again starts the next gesture from the hover look whatever this one left.
+        pointer.moveTo (centre + juce::Point<int> (0, 200));
+        runMessagesFor (40);
         pointer.moveTo (centre);
         ASSERT_TRUE (runMessagesUntil ([&] { return button.getState() == juce::Button::buttonOver; })) << gesture.name;
     }
