@@ -13,6 +13,7 @@ void ProfileTextButton::mouseDown (const juce::MouseEvent& event)
         rightClickHandled = true;
         if (onRightClick)
             onRightClick();
+        // The framework focused the button before this call and read the held button as a press.
         showUnpressed();
         return;
     }
@@ -33,21 +34,15 @@ void ProfileTextButton::mouseUp (const juce::MouseEvent& event)
     juce::TextButton::mouseUp (event);
 }
 
-void ProfileTextButton::mouseDrag (const juce::MouseEvent& event)
+void ProfileTextButton::buttonStateChanged()
 {
-    if (rightClickHandled)
-    {
+    // While our right press is held, the framework re-reads the state on focus changes and drags
+    // and takes the held button for a press of its own, which no release of its would undo.
+    if (rightClickHandled && getState() == buttonDown)
         showUnpressed();
-        return;
-    }
-
-    juce::TextButton::mouseDrag (event);
 }
 
 void ProfileTextButton::showUnpressed()
 {
-    // The framework re-reads the button's state on focus changes (the press focuses the button,
-    // the opening panel takes the focus) and on drags; with the right button held over the
-    // button it reads a press, which nothing would release.
-    setState (isMouseOver() ? buttonOver : buttonNormal);
+    setState (isEnabled() && isMouseOver() ? buttonOver : buttonNormal);
 }

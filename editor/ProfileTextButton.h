@@ -14,7 +14,9 @@ public:
 
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
-    void mouseDrag (const juce::MouseEvent& event) override;
+
+protected:
+    void buttonStateChanged() override;
 
 private:
     void showUnpressed();
