@@ -58,3 +58,9 @@ void RealPointer::release (int button)
     heldButtons &= ~(1u << button);
     XSync (asDisplay (display), False);
 }
+
+void RealPointer::moveKeyboardFocusAway()
+{
+    XSetInputFocus (asDisplay (display), PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync (asDisplay (display), False);
+}

@@ -2,7 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-// The X server's own pointer, moved and pressed through its XTEST extension: the events reach
+// The X server's own pointer (and its keyboard focus), moved and pressed through its XTEST extension: the events reach
 // the framework's windows exactly as a user's would, with the framework's view of which
 // component is under the pointer and which buttons are held.
 class RealPointer
@@ -22,6 +22,8 @@ public:
     // X button numbers: 1 left, 2 middle, 3 right.
     void press (int button);
     void release (int button);
+    // Takes the keyboard focus from every window, as a click into another application would.
+    void moveKeyboardFocusAway();
 
 private:
     void* display = nullptr;

@@ -1,4 +1,5 @@
 #include "EditorTestAccess.h"
+#include "PaintingTestSupport.h"
 #include "RealPointer.h"
 #include "TestHelpers.h"
 #include "editor/StillmereLookAndFeel.h"
@@ -124,6 +125,19 @@ TEST (ProfilePanel, HoverFollowsRowsWithTheCursorOfEnabledOnes)
     harness.move (150.0f);
     EXPECT_EQ (Access::hoveredIndex (panel), -1);
 
+    // Within one row the cursor is not set again; a new row sets it once.
+    harness.move (rowCentreY (0));
+    panel.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+    harness.move (rowCentreY (0) + 20.0f);
+    EXPECT_EQ (panel.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::CrosshairCursor));
+    harness.move (rowCentreY (1) - 20.0f);
+    EXPECT_EQ (panel.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+
+    // Hiding and showing the panel keeps the row it last saw.
+    panel.setVisible (false);
+    panel.setVisible (true);
+    EXPECT_EQ (Access::hoveredIndex (panel), 1);
+
     harness.move (rowCentreY (2));
     panel.mouseExit (mouseEvent (panel, { 300.0f, 10.0f }, {}));
     EXPECT_EQ (Access::hoveredIndex (panel), -1);
@@ -157,6 +171,42 @@ TEST (ProfilePanel, PaintsHoverOnEnabledRowsOnly)
     harness.panel.hasProfile = true;
     image = editor_testing::render (harness.panel);
     EXPECT_EQ (image.getPixelAt (13, 76).getARGB(), 0xff2793ffu) << "now enabled, the hovered row lights";
+}
+
+TEST (ProfilePanel, FrameSeparatorsAndLabelsAtTwiceTheDesignSize)
+{
+    using namespace painting_test_support;
+    // At scale 2 the frame's stroke and the separators cover whole pixels, so their colours are exact.
+    PanelHarness harness (476, 312, false);
+    auto image = editor_testing::render (harness.panel);
+    const auto fill = juce::Colour (0xff10171e);
+
+    EXPECT_EQ (image.getPixelAt (1, 156).getARGB(), 0xff2f3a46u) << "stroke, 2.4 wide around x 2";
+    EXPECT_EQ (image.getPixelAt (2, 156).getARGB(), 0xff2f3a46u);
+    EXPECT_EQ (image.getPixelAt (4, 156).getARGB(), fill.getARGB());
+
+    // Separators below rows 0 and 1 only: 2 high at t + rh - 1, from x 42 to 433.
+    for (const int y : { 109, 110, 201, 202 })
+    {
+        EXPECT_EQ (image.getPixelAt (42, y).getARGB(), 0xff26313bu) << y;
+        EXPECT_EQ (image.getPixelAt (433, y).getARGB(), 0xff26313bu) << y;
+        EXPECT_EQ (image.getPixelAt (41, y).getARGB(), fill.getARGB()) << y;
+        EXPECT_EQ (image.getPixelAt (434, y).getARGB(), fill.getARGB()) << y;
+    }
+    for (const int y : { 108, 111, 200, 203, 293, 294 })
+        EXPECT_EQ (image.getPixelAt (200, y).getARGB(), fill.getARGB()) << y;
+
+    // Labels start at x 86 in their rows: enabled, disabled, and in the accent when hovered.
+    // Rows are 92 high from y 18; the label areas stop short of the separators.
+    const auto labelArea = [] (int row) { return juce::Rectangle<int> (86, 18 + 92 * row, 356, 92).reduced (0, 4); };
+    EXPECT_TRUE (closeTo (strongestInk (image, labelArea (0), fill), juce::Colour (0xffedf2f7)));
+    EXPECT_TRUE (closeTo (strongestInk (image, labelArea (1), fill), over (0xff10171e, 0x5c9ca8b7)));
+    EXPECT_EQ (pixelsDifferingFrom (image, { 62, 22, 24, 84 }, fill), 0) << "nothing between the dot and the label";
+
+    harness.move (18.0f + 46.0f);
+    image = editor_testing::render (harness.panel);
+    const auto highlight = over (0xff10171e, 0x212793ff);
+    EXPECT_TRUE (closeTo (strongestInk (image, labelArea (0).reduced (0, 4), highlight), juce::Colour (0xff2793ff)));
 }
 
 TEST (ProfilePanel, RightPressOnTheButtonTogglesThePanelAndNeverLearns)
@@ -244,7 +294,17 @@ bool runMessagesUntil (const std::function<bool()>& condition)
     return true;
 }
 
-// Lets the last pointer event arrive and the repaints it asked for reach the screen.
+// Where the editor last saw the pointer move: the framework reads the live position from the
+// server, so only a delivered event shows that the window has caught up with a move.
+struct PointerEventLog : juce::MouseListener
+{
+    void mouseMove (const juce::MouseEvent& e) override { lastPosition = e.getScreenPosition(); }
+    void mouseDrag (const juce::MouseEvent& e) override { lastPosition = e.getScreenPosition(); }
+
+    juce::Point<int> lastPosition;
+};
+
+// Runs the message loop for a while, whatever arrives.
 void runMessagesFor (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
@@ -256,10 +316,15 @@ void runMessagesFor (int milliseconds)
 // handling, which read the held buttons and the pointer's position, treat a right press.
 TEST (ProfileButtonOnScreen, RightClickOrDragNeverLeavesTheButtonDown)
 {
+    // It moves and clicks the pointer of the display it runs on, so only on a server of its own.
+    if (juce::SystemStats::getEnvironmentVariable ("STILLMERE_OWN_X_SERVER", {}).isEmpty())
+        GTEST_SKIP() << "runs only on its own X server (ctest: OnScreen.RealPointerTests)";
     RealPointer pointer;
     ASSERT_TRUE (pointer.isAvailable()) << "needs an X server with the XTEST extension";
 
-    PressedPaintRecorder recorder; // outlives the editor that uses it
+    // Both outlive the editor that uses them.
+    PressedPaintRecorder recorder;
+    PointerEventLog pointerEvents;
     EditorHarness harness;
     auto& editor = *harness.editor;
     auto& button = Access::profileButton (editor);
@@ -267,63 +332,75 @@ TEST (ProfileButtonOnScreen, RightClickOrDragNeverLeavesTheButtonDown)
     auto& learnRequest = harness.processor.spectralState.learnToggleRequested;
     auto mouse = juce::Desktop::getInstance().getMainMouseSource();
     button.setLookAndFeel (&recorder);
+    editor.addMouseListener (&pointerEvents, true);
 
     pointer.moveTo ({ 2, 2 });
     editor.setTopLeftPosition (40, 40);
     editor.addToDesktop (0);
     editor.setVisible (true);
     const auto centre = button.getScreenBounds().getCentre();
-    pointer.moveTo (centre);
+    const auto movePointer = [&] (juce::Point<int> position)
+    {
+        pointer.moveTo (position);
+        return runMessagesUntil ([&] { return pointerEvents.lastPosition == position; });
+    };
+    ASSERT_TRUE (movePointer (centre));
     ASSERT_TRUE (runMessagesUntil ([&] { return button.getState() == juce::Button::buttonOver; })) << "the window never saw the pointer";
 
     const struct
     {
         const char* name;
         std::vector<juce::Point<int>> dragPath; // offsets from the button's centre
+        bool windowUnfocused;                   // the press also gives the window the focus back
     } gestures[] = {
-        { "right click", {} },
-        { "right drag within the button", { { 12, 4 }, { 30, 8 }, { -20, -6 } } },
-        { "right drag out and back", { { 0, 50 }, { 150, 80 }, { 0, 0 } } },
-        { "right drag released outside", { { 0, 50 }, { 0, 90 } } },
+        { "right click", {}, false },
+        { "right drag within the button", { { 12, 4 }, { 30, 8 }, { -20, -6 } }, false },
+        { "right drag out and back", { { 0, 50 }, { 150, 80 }, { 0, 0 } }, false },
+        { "right drag released outside", { { 0, 50 }, { 0, 90 } }, false },
+        { "right click into an unfocused window", {}, true },
     };
     for (const auto& gesture : gestures)
     {
+        SCOPED_TRACE (gesture.name);
+        if (gesture.windowUnfocused)
+        {
+            pointer.moveKeyboardFocusAway();
+            ASSERT_TRUE (runMessagesUntil ([&] { return ! editor.hasKeyboardFocus (true); }));
+        }
         const bool panelWasOpen = panel->isVisible();
         recorder.paints = recorder.pressedPaints = 0;
 
         pointer.press (3);
-        ASSERT_TRUE (runMessagesUntil ([&] { return panel->isVisible() != panelWasOpen; })) << gesture.name;
-        runMessagesFor (60);
-        EXPECT_EQ (button.getState(), juce::Button::buttonOver) << gesture.name << ", pressed";
-        if (! panelWasOpen)
+        ASSERT_TRUE (runMessagesUntil ([&] { return panel->isVisible() != panelWasOpen; }));
+        // Held still for a while: focus events may arrive after the press itself.
+        runMessagesFor (150);
+        EXPECT_EQ (button.getState(), juce::Button::buttonOver) << "held";
+        if (! panelWasOpen && ! gesture.windowUnfocused)
         {
-            EXPECT_TRUE (panel->hasKeyboardFocus (false)) << gesture.name << ": the opened panel takes the focus";
+            EXPECT_TRUE (panel->hasKeyboardFocus (false)) << "the opened panel takes the focus";
         }
 
         for (const auto offset : gesture.dragPath)
         {
-            pointer.moveTo (centre + offset);
-            runMessagesFor (40);
+            ASSERT_TRUE (movePointer (centre + offset));
             const bool inside = button.getScreenBounds().contains (centre + offset);
             EXPECT_EQ (button.getState(), inside ? juce::Button::buttonOver : juce::Button::buttonNormal)
-                << gesture.name << ", dragged to " << offset.toString();
+                << "dragged to " << offset.toString();
         }
 
         pointer.release (3);
-        ASSERT_TRUE (runMessagesUntil ([&] { return ! mouse.isDragging(); })) << gesture.name;
-        runMessagesFor (60);
+        ASSERT_TRUE (runMessagesUntil ([&] { return ! mouse.isDragging(); }));
         const bool endsInside = gesture.dragPath.empty() || button.getScreenBounds().contains (centre + gesture.dragPath.back());
-        EXPECT_EQ (button.getState(), endsInside ? juce::Button::buttonOver : juce::Button::buttonNormal) << gesture.name << ", released";
-        EXPECT_EQ (panel->isVisible(), ! panelWasOpen) << gesture.name << ": one toggle per right click";
-        EXPECT_FALSE (learnRequest.load()) << gesture.name << ": no click follows";
-        EXPECT_GT (recorder.paints, 0) << gesture.name;
-        EXPECT_EQ (recorder.pressedPaints, 0) << gesture.name << ": never drawn pressed";
+        EXPECT_EQ (button.getState(), endsInside ? juce::Button::buttonOver : juce::Button::buttonNormal) << "released";
+        EXPECT_EQ (panel->isVisible(), ! panelWasOpen) << "one toggle per right click";
+        EXPECT_FALSE (learnRequest.load()) << "no click follows";
+        EXPECT_TRUE (runMessagesUntil ([&] { return recorder.paints > 0; }));
+        EXPECT_EQ (recorder.pressedPaints, 0) << "never drawn pressed";
 
         // Leaving and entering again starts the next gesture from the hover look whatever this one left.
-        pointer.moveTo (centre + juce::Point<int> (0, 200));
-        runMessagesFor (40);
-        pointer.moveTo (centre);
-        ASSERT_TRUE (runMessagesUntil ([&] { return button.getState() == juce::Button::buttonOver; })) << gesture.name;
+        ASSERT_TRUE (movePointer (centre + juce::Point<int> (0, 200)));
+        ASSERT_TRUE (movePointer (centre));
+        ASSERT_TRUE (runMessagesUntil ([&] { return button.getState() == juce::Button::buttonOver; }));
     }
 
     // A left click still presses, is drawn pressed, and asks for learning on the release.
