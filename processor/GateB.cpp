@@ -7,9 +7,12 @@
 
 namespace
 {
-float clampTo (float value, float low, float high) noexcept
+constexpr float slowSmootherSeconds = 0.0045f;
+constexpr float fastSmootherSeconds = 0.0018f;
+
+float smootherCoefficient (double sampleRate, float seconds) noexcept
 {
-    return std::min (std::max (value, low), high);
+    return timeConstantCoefficient (sampleRate, static_cast<double> (seconds));
 }
 
 float powerToDb (float power) noexcept
@@ -20,7 +23,7 @@ float powerToDb (float power) noexcept
 
 float gateBThresholdDb (float amount) noexcept
 {
-    return clampTo (amount, 0.0f, 1.0f) * 36.07f - 62.45f + 0.86f;
+    return std::clamp (amount, 0.0f, 1.0f) * 36.07f - 62.45f + 0.86f;
 }
 
 float gateBSlope (float amount) noexcept
@@ -30,7 +33,7 @@ float gateBSlope (float amount) noexcept
 
 float gateBStaticGainDb (float levelDb, float thresholdDb, float slope) noexcept
 {
-    return clampTo ((levelDb - thresholdDb) * slope, -120.0f, 0.0f);
+    return std::clamp ((levelDb - thresholdDb) * slope, -120.0f, 0.0f);
 }
 
 void GateB::prepare (double newSampleRate) noexcept
@@ -43,6 +46,9 @@ void GateB::prepare (double newSampleRate) noexcept
     // These two times are float constants widened to double.
     transientFollowCoefficient = timeConstantCoefficient (sampleRate, static_cast<double> (0.07f));
     transientDecayCoefficient = timeConstantCoefficient (sampleRate, static_cast<double> (0.04f));
+    slowSmootherCoefficient = smootherCoefficient (sampleRate, slowSmootherSeconds);
+    fastSmootherCoefficient = smootherCoefficient (sampleRate, fastSmootherSeconds);
+    shapedLevelFallPerSample = 1600.0f / sampleRateF;
     reset();
 }
 
@@ -77,9 +83,12 @@ float GateB::processGateB (float rms, float peak, float amount) noexcept
     // The smoother speeds up from 4.5 ms toward 1.8 ms when the gain rises more than 16 dB above it.
     const float rise = std::max (staticGain - gateBSmoothedDb, 0.0f);
     const float excess = std::max (rise - 16.0f, 0.0f);
-    const float tau = std::max (0.0045f / (excess * 0.06f + 1.0f), 0.0018f);
-    const float smootherCoefficient = timeConstantCoefficient (sampleRate, static_cast<double> (tau));
-    gateBSmoothedDb = (staticGain - gateBSmoothedDb) * (1.0f - smootherCoefficient) + gateBSmoothedDb;
+    const float tau = std::max (slowSmootherSeconds / (excess * 0.06f + 1.0f), fastSmootherSeconds);
+    // The coefficient is a function of tau alone, so the two stored ones give the same bits.
+    const float coefficient = tau == slowSmootherSeconds   ? slowSmootherCoefficient
+                              : tau == fastSmootherSeconds ? fastSmootherCoefficient
+                                                           : smootherCoefficient (sampleRate, tau);
+    gateBSmoothedDb = (staticGain - gateBSmoothedDb) * (1.0f - coefficient) + gateBSmoothedDb;
 
     const float slowOffset = staticGain - gateBSlowSpringPosition;
     const float slowDamping = slowOffset < 0.0f ? 2.0f : 0.55f;
@@ -87,15 +96,15 @@ float GateB::processGateB (float rms, float peak, float amount) noexcept
                               + gateBSlowSpringVelocity;
     gateBSlowSpringPosition = gateBSlowSpringVelocity / fs + gateBSlowSpringPosition;
 
-    const float slowPath = clampTo (gateBSmoothedDb * 1.4f - gateBSlowSpringPosition * 0.39999998f, -120.0f, 0.0f);
+    const float slowPath = std::clamp (gateBSmoothedDb * 1.4f - gateBSlowSpringPosition * 0.39999998f, -120.0f, 0.0f);
 
     const float peakPower = peak * peak;
     const float peakCoefficient = peakPower > gateBPeakEnvelope ? attackCoefficient : peakReleaseCoefficient;
     gateBPeakEnvelope = peakCoefficient * gateBPeakEnvelope + (1.0f - peakCoefficient) * peakPower;
 
     const float knee = threshold - 6.0f;
-    const float transientAmount = clampTo ((powerToDb (gateBPeakEnvelope) - knee) / 12.0f, 0.0f, 1.0f);
-    const float levelAmount = clampTo ((level - knee) / 12.0f, 0.0f, 1.0f);
+    const float transientAmount = std::clamp ((powerToDb (gateBPeakEnvelope) - knee) / 12.0f, 0.0f, 1.0f);
+    const float levelAmount = std::clamp ((level - knee) / 12.0f, 0.0f, 1.0f);
 
     if (transientAmount > 0.001f)
     {
@@ -118,17 +127,17 @@ float GateB::processGateB (float rms, float peak, float amount) noexcept
     float shapedLevel;
     if (levelAmount > 0.001f)
     {
-        shapedLevel = clampTo ((((gateBTransientEnvelope * 88.905f + 29.445f) - gateBTransientSpringPosition * 61.308f)
-                                + (gateBTransientSpringVelocity / 40.0f) * 86.673f)
-                                   + level,
-                               -120.0f,
-                               24.0f);
+        shapedLevel = std::clamp ((((gateBTransientEnvelope * 88.905f + 29.445f) - gateBTransientSpringPosition * 61.308f)
+                                   + (gateBTransientSpringVelocity / 40.0f) * 86.673f)
+                                      + level,
+                                  -120.0f,
+                                  24.0f);
     }
     else
     {
         // Only here is the fall limited, to 1600 dB per second.
         const float previous = gateBShapedLevelDb;
-        shapedLevel = previous > level ? std::max (previous - 1600.0f / fs, level) : level;
+        shapedLevel = previous > level ? std::max (previous - shapedLevelFallPerSample, level) : level;
     }
     gateBShapedLevelDb = shapedLevel;
 
@@ -136,7 +145,7 @@ float GateB::processGateB (float rms, float peak, float amount) noexcept
     const float outputDamping = outputOffset < 0.0f ? 1.3f : 1.0f;
     gateBOutputSpringVelocity = (outputOffset * 22500.0f - ((outputDamping * 2.0f) * 150.0f) * gateBOutputSpringVelocity) / fs
                                 + gateBOutputSpringVelocity;
-    gateBOutputSpringPosition = clampTo (gateBOutputSpringVelocity / fs + gateBOutputSpringPosition, -120.0f, 0.0f);
+    gateBOutputSpringPosition = std::clamp (gateBOutputSpringVelocity / fs + gateBOutputSpringPosition, -120.0f, 0.0f);
 
     return slowPath >= gateBOutputSpringPosition ? slowPath : gateBOutputSpringPosition;
 }

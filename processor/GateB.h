@@ -15,7 +15,7 @@ float gateBStaticGainDb (float levelDb, float thresholdDb, float slope) noexcept
 class GateB
 {
 public:
-    GateB() noexcept { reset(); }
+    GateB() noexcept { prepare (48000.0); }
 
     // Coefficients that depend on the rate alone are formed once here, not per sample.
     void prepare (double sampleRate) noexcept;
@@ -45,4 +45,9 @@ private:
     float peakReleaseCoefficient = 0.0f;
     float transientFollowCoefficient = 0.0f;
     float transientDecayCoefficient = 0.0f;
+    // The smoother's coefficient for its two end time constants, 4.5 ms and 1.8 ms: the smoother runs
+    // at one of them on nearly every sample, so the exponential is only needed in between.
+    float slowSmootherCoefficient = 0.0f;
+    float fastSmootherCoefficient = 0.0f;
+    float shapedLevelFallPerSample = 0.0f;
 };

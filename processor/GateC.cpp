@@ -9,11 +9,6 @@
 
 namespace
 {
-float clampTo (float value, float low, float high) noexcept
-{
-    return std::min (std::max (value, low), high);
-}
-
 // Linear interpolation between breakpoints, flat outside the first and the last.
 template <std::size_t numPoints>
 float interpolateBreakpoints (float amount, const std::array<float, numPoints>& xs, const std::array<float, numPoints>& ys) noexcept
@@ -73,7 +68,7 @@ float gateCRangeFloorDb (float amount) noexcept
 
 float gateCSegmentDb (float level, float lo, float hi, float loDb, float hiDb) noexcept
 {
-    const float t = clampTo ((level - lo) / std::max (hi - lo, 0.000001f), 0.0f, 1.0f);
+    const float t = std::clamp ((level - lo) / std::max (hi - lo, 0.000001f), 0.0f, 1.0f);
     return loDb + t * (hiDb - loDb);
 }
 
@@ -110,9 +105,9 @@ float gateCGainCurveA (float levelDb, float amount, bool open) noexcept
 float gateCGainCurveB (float levelDb, float amount, bool open) noexcept
 {
     const float curveA = gateCGainCurveA (levelDb, amount, open);
-    const float t = clampTo ((rangeBlendStartDb - levelDb) / rangeBlendWidthDb, 0.0f, 1.0f);
+    const float t = std::clamp ((rangeBlendStartDb - levelDb) / rangeBlendWidthDb, 0.0f, 1.0f);
     const float weight = (3.0f - (t + t)) * (t * t);
-    return clampTo ((gateCRangeFloorDb (amount) - curveA) * weight + curveA, silenceDb, 0.0f);
+    return std::clamp ((gateCRangeFloorDb (amount) - curveA) * weight + curveA, silenceDb, 0.0f);
 }
 
 bool gateCNextOpenState (float levelDb, float amount, bool open) noexcept
@@ -155,7 +150,7 @@ float GateC::releaseCoefficientFor (float amount) noexcept
     if (amount != releaseAmount)
     {
         // 13.5 ms up to the middle of the range, shortening to 9.8 ms at the top.
-        const float k = clampTo ((amount - 0.5f) * 2.0f, 0.0f, 1.0f);
+        const float k = std::clamp ((amount - 0.5f) * 2.0f, 0.0f, 1.0f);
         const float milliseconds = 13.5f - (k * 3.7f) * k;
         const auto samples = static_cast<float> (static_cast<double> (milliseconds) * 0.001 * sampleRate);
         releaseCoefficient = std::exp (-1.0f / samples);
@@ -194,8 +189,8 @@ void GateC::processGateCDetector (float peak, float amount) noexcept
         gateCOffsetBDb = (gateCGainCurveB (level, amount, true) - curveB) + gateCOffsetBDb;
     }
 
-    gateCGainADb = clampTo (curveA + gateCOffsetADb, silenceDb, 0.0f);
-    gateCGainBDb = clampTo (curveB + gateCOffsetBDb, silenceDb, 0.0f);
+    gateCGainADb = std::clamp (curveA + gateCOffsetADb, silenceDb, 0.0f);
+    gateCGainBDb = std::clamp (curveB + gateCOffsetBDb, silenceDb, 0.0f);
 
     gateCOffsetADb *= offsetDecayCoefficient;
     gateCOffsetBDb *= offsetDecayCoefficient;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 
 // Gate C: a hard gate with hysteresis that yields two gains per sample (A and B, in dB).
 // Gain A scales what Gate B's detector sees; gain B is what the audio receives from this gate.
@@ -68,6 +69,6 @@ private:
     float offsetDecayCoefficient = 0.0f;
     // The release depends on the amount, which stays the same for a whole block; NaN forces
     // the first computation after prepare.
-    float releaseAmount = 0.0f;
+    float releaseAmount = std::numeric_limits<float>::quiet_NaN();
     float releaseCoefficient = 0.0f;
 };

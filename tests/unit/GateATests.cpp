@@ -125,6 +125,13 @@ TEST (GateA, SideChainIsTwiceTheChannelMean)
     antiphase.processGateA (buffer, 0.5f);
     EXPECT_EQ (antiphase.gateAEnvelope, 0.0f);
     EXPECT_LT (antiphase.gateASmoothedGain, 1e-6f);
+
+    // A side chain exactly at the envelope counts as attack and leaves it where it is; release
+    // would lower it by 10^(-1/4800).
+    auto equal = preparedGateA();
+    equal.gateAEnvelope = std::abs (b0 * 0.6f);
+    processOneSample (equal, 0.3f, 0.5f);
+    EXPECT_EQ (equal.gateAEnvelope, std::abs (b0 * 0.6f));
 }
 
 TEST (GateA, EnvelopeFallsTwentyDecibelsPerHundredMilliseconds)
@@ -214,8 +221,14 @@ TEST (GateA, EnvelopeFlushesToExactlyZero)
 
 TEST (GateA, AmountAtTheMinimumIsOffAndDropsTheState)
 {
-    for (float offAmount : { minActiveAmount, 0.0f })
+    const struct
     {
+        float amount;
+        bool off;
+    } rows[] = { { minActiveAmount, true }, { 0.0f, true }, { std::nextafter (minActiveAmount, 1.0f), false } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (::testing::Message() << "amount " << row.amount);
         auto gate = preparedGateA();
         auto buffer = testing_support::makeNoise (2, 2000, 0.4f, 5);
         gate.processGateA (buffer, 0.6f);
@@ -223,9 +236,17 @@ TEST (GateA, AmountAtTheMinimumIsOffAndDropsTheState)
 
         buffer = testing_support::makeNoise (2, 512, 0.4f, 6);
         const auto original = buffer;
-        gate.processGateA (buffer, offAmount);
-        EXPECT_TRUE (testing_support::buffersIdentical (buffer, original));
-        EXPECT_EQ (stateOf (gate), initialState);
+        gate.processGateA (buffer, row.amount);
+        if (row.off)
+        {
+            EXPECT_TRUE (testing_support::buffersIdentical (buffer, original));
+            EXPECT_EQ (stateOf (gate), initialState);
+        }
+        else
+        {
+            EXPECT_FALSE (testing_support::buffersIdentical (buffer, original));
+            EXPECT_NE (stateOf (gate), initialState);
+        }
     }
     EXPECT_EQ (minActiveAmount, 0.0001f);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -26,6 +27,8 @@ TEST (GateB, ThresholdAndSlope)
     EXPECT_EQ (gateBThresholdDb (1.0f), -25.52f);
     EXPECT_EQ (gateBThresholdDb (-3.0f), -61.59f);
     EXPECT_EQ (gateBThresholdDb (7.0f), -25.52f);
+    // Left to right: adding 0.86 - 62.45 as one constant would give -31.2912006.
+    EXPECT_EQ (gateBThresholdDb (0.84f), -31.2911987f);
     EXPECT_EQ (gateBSlope (0.35f), 0.949625f);
     EXPECT_EQ (gateBSlope (0.0f), 0.9358f);
 }
@@ -45,6 +48,17 @@ TEST (GateB, StartsClosed)
     EXPECT_EQ (gate.gateBSmoothedDb, -120.0f);
     EXPECT_EQ (gate.gateBOutputSpringPosition, -120.0f);
     EXPECT_EQ (gate.gateBShapedLevelDb, -120.0f);
+}
+
+TEST (GateB, WithoutPrepareRunsAsPreparedAt48kHz)
+{
+    GateB unprepared;
+    auto prepared = preparedGateB();
+    for (int i = 0; i < 960; ++i)
+    {
+        const float x = i < 480 ? 0.3f : 0.0f;
+        ASSERT_EQ (unprepared.processGateB (x, x, 0.35f), prepared.processGateB (x, x, 0.35f)) << "sample " << i;
+    }
 }
 
 TEST (GateB, SilenceClosesTheGateCompletely)
@@ -149,28 +163,53 @@ TEST (GateB, SlowSpringOvershootsWhenOpeningButNotWhenClosing)
 TEST (GateB, TransientFollowerHoldsBetweenTheTwoKnees)
 {
     juce::ScopedNoDenormals noDenormals;
-    auto gate = preparedGateB();
-    for (int i = 0; i < 4800; ++i)
-        gate.processGateB (0.5f, 0.5f, 0.35f);
-    const float envelope = gate.gateBTransientEnvelope;
+    auto transientState = [] (const GateB& gate)
+    {
+        return std::array<float, 3> { gate.gateBTransientEnvelope, gate.gateBTransientSpringPosition, gate.gateBTransientSpringVelocity };
+    };
+    const char* const names[] = { "envelope", "spring position", "spring velocity" };
 
-    // Peak envelope far below the knee, RMS level still above it: the follower holds.
-    gate.gateBPeakEnvelope = 0.0f;
-    gate.processGateB (0.5f, 0.0f, 0.35f);
-    EXPECT_EQ (gate.gateBTransientEnvelope, envelope);
+    for (double rate : { 48000.0, 9091.0 })
+    {
+        SCOPED_TRACE (::testing::Message() << rate << " Hz");
+        // The 40 ms is the float constant widened to double; at 9091 Hz the double 0.04 would give other bits.
+        const float k = std::exp (-1.0f / static_cast<float> (static_cast<double> (0.04f) * rate));
+        if (rate == 9091.0)
+        {
+            ASSERT_NE (k, std::exp (-1.0f / static_cast<float> (0.04 * rate)));
+        }
 
-    // Both below: it decays toward 0 with the 40 ms coefficient.
-    gate.gateBRmsEnvelope = 0.0f;
-    gate.gateBPeakEnvelope = 0.0f;
-    gate.processGateB (0.0f, 0.0f, 0.35f);
-    const float decay = 1.0f - std::exp (-1.0f / static_cast<float> (static_cast<double> (0.04f) * 48000.0));
-    EXPECT_EQ (gate.gateBTransientEnvelope, (0.0f - envelope) * decay + envelope);
+        // A short burst: the transient spring is still swinging when it ends.
+        auto gate = preparedGateB (rate);
+        for (int i = 0; i < 100; ++i)
+            gate.processGateB (0.5f, 0.5f, 0.35f);
+        const auto moving = transientState (gate);
+        ASSERT_GT (moving[0], 0.0f);
+        ASSERT_GT (moving[1], 0.0f);
+        ASSERT_NE (moving[2], 0.0f);
+
+        // Peak envelope far below the knee, RMS level still above it: the follower and the spring hold.
+        gate.gateBPeakEnvelope = 0.0f;
+        gate.processGateB (0.5f, 0.0f, 0.35f);
+        for (size_t i = 0; i < moving.size(); ++i)
+            EXPECT_EQ (transientState (gate)[i], moving[i]) << names[i];
+
+        // Both below: each of the three decays toward 0 with the 40 ms coefficient.
+        gate.gateBRmsEnvelope = 0.0f;
+        gate.gateBPeakEnvelope = 0.0f;
+        gate.processGateB (0.0f, 0.0f, 0.35f);
+        const float decay = 1.0f - k;
+        for (size_t i = 0; i < moving.size(); ++i)
+            EXPECT_EQ (transientState (gate)[i], (0.0f - moving[i]) * decay + moving[i]) << names[i];
+    }
 }
 
 TEST (GateB, TrajectoryOfABurstBetweenSilences)
 {
-    // Reference values of this implementation, checked against the gate's equations; they pin
-    // every constant, branch and coefficient of both paths on open, hold and close.
+    // Reference values of this implementation, checked against the gate's equations and compared
+    // bit for bit: a constant, coefficient or order of operations changed on the path this burst
+    // takes moves at least one of them. The shaped level's fall limit and its 24 dB ceiling do not
+    // reach these results; the fall-rate and steady-signal tests above pin those.
     struct Point
     {
         int sample;
@@ -205,7 +244,7 @@ TEST (GateB, TrajectoryOfABurstBetweenSilences)
             const float result = gate.processGateB (std::abs (x), std::abs (x), 0.35f);
             if (i == c.points[next].sample)
             {
-                EXPECT_FLOAT_EQ (result, c.points[next].db) << c.rate << " Hz, sample " << i;
+                EXPECT_EQ (result, c.points[next].db) << c.rate << " Hz, sample " << i;
                 ++next;
             }
         }

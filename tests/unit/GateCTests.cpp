@@ -163,13 +163,27 @@ TEST (GateC, HysteresisPointsAtHalfAmount)
     EXPECT_FALSE (gateCNextOpenState (-50.0f, 0.5f, false));
     EXPECT_TRUE (gateCNextOpenState (-50.0f, 0.5f, true));
 
-    // Off: no hysteresis, a strict comparison with the lowest threshold.
-    for (float amount : { 0.0f, minActiveAmount })
-        for (bool open : { false, true })
-        {
-            EXPECT_FALSE (gateCNextOpenState (-77.63f, amount, open));
-            EXPECT_TRUE (gateCNextOpenState (std::nextafter (-77.63f, 0.0f), amount, open));
-        }
+    // Off: no hysteresis, a strict comparison with the lowest threshold. Just above the minimum the
+    // gate is on, and these levels lie between its closing and opening points: the state holds.
+    const float atFloor = -77.63f;
+    const float overFloor = std::nextafter (-77.63f, 0.0f);
+    const struct
+    {
+        float amount;
+        bool closedAtFloor, openAtFloor, closedOverFloor, openOverFloor;
+    } offRows[] = {
+        { 0.0f, false, false, true, true },
+        { minActiveAmount, false, false, true, true },
+        { std::nextafter (minActiveAmount, 1.0f), false, true, false, true },
+    };
+    for (const auto& row : offRows)
+    {
+        SCOPED_TRACE (::testing::Message() << "amount " << row.amount);
+        EXPECT_EQ (gateCNextOpenState (atFloor, row.amount, false), row.closedAtFloor);
+        EXPECT_EQ (gateCNextOpenState (atFloor, row.amount, true), row.openAtFloor);
+        EXPECT_EQ (gateCNextOpenState (overFloor, row.amount, false), row.closedOverFloor);
+        EXPECT_EQ (gateCNextOpenState (overFloor, row.amount, true), row.openOverFloor);
+    }
 }
 
 TEST (GateC, DetectorTimeConstants)
@@ -307,23 +321,40 @@ TEST (GateC, ClosingKeepsBothGainsContinuousThenTheOffsetsDecay)
 
 TEST (GateC, OffKeepsFollowingTheLevelWithoutGain)
 {
-    auto off = preparedGateC();
-    auto on = preparedGateC();
-    for (int i = 0; i < 30000; ++i)
+    // Just above the minimum the same signal is gated: silence after the burst is attenuated.
+    const struct
     {
-        const float peak = i < 4800 ? 0.3f : 0.0f;
-        off.processGateCDetector (peak, minActiveAmount);
-        on.processGateCDetector (peak, 0.3f);
-        ASSERT_EQ (off.gateCEnvelope, on.gateCEnvelope);
-        ASSERT_EQ (off.gateCGainADb, 0.0f);
-        ASSERT_EQ (off.gateCGainBDb, 0.0f);
-        ASSERT_EQ (off.gateCOpen, levelOfEnvelope (off.gateCEnvelope) > -77.63f);
-        if (i == 4799)
+        float amount;
+        bool off;
+    } rows[] = { { minActiveAmount, true }, { 0.0f, true }, { std::nextafter (minActiveAmount, 1.0f), false } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (::testing::Message() << "amount " << row.amount);
+        auto gate = preparedGateC();
+        // Every amount up to 0.5 releases alike, so the envelopes must match.
+        auto reference = preparedGateC();
+        bool attenuated = false;
+        for (int i = 0; i < 30000; ++i)
         {
-            EXPECT_TRUE (off.gateCOpen);
+            const float peak = i < 4800 ? 0.3f : 0.0f;
+            gate.processGateCDetector (peak, row.amount);
+            reference.processGateCDetector (peak, 0.3f);
+            ASSERT_EQ (gate.gateCEnvelope, reference.gateCEnvelope);
+            if (row.off)
+            {
+                ASSERT_EQ (gate.gateCGainADb, 0.0f);
+                ASSERT_EQ (gate.gateCGainBDb, 0.0f);
+                ASSERT_EQ (gate.gateCOpen, levelOfEnvelope (gate.gateCEnvelope) > -77.63f);
+            }
+            attenuated = attenuated || gate.gateCGainBDb < 0.0f;
+            if (i == 4799)
+            {
+                EXPECT_TRUE (gate.gateCOpen);
+            }
         }
+        EXPECT_FALSE (gate.gateCOpen);
+        EXPECT_EQ (attenuated, ! row.off);
     }
-    EXPECT_FALSE (off.gateCOpen);
 
     // Switching off in the middle of a closing transition drops the offsets at once.
     auto closing = preparedGateC();
