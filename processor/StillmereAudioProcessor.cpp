@@ -141,7 +141,7 @@ void StillmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     const bool tailOn = isSwitchOn (rawParameters.tail->load (std::memory_order_relaxed));
     const float tailLengthMs = std::clamp (finiteOr (rawParameters.tailLength->load (std::memory_order_relaxed), 0.0f), 0.0f, 1000.0f);
 
-    sanitiseInput (buffer, std::max (numIoChannels, std::min (numBufferChannels, spectralState.numChannels)), numSamples);
+    sanitiseInput (buffer, numIoChannels, numSamples);
 
     const float peakIn = peakOfChannels (buffer, numIoChannels, numSamples);
     inputLevel.store (std::max (meterDecay * inputLevel.load (std::memory_order_relaxed), peakIn), std::memory_order_relaxed);
@@ -160,7 +160,8 @@ void StillmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     const bool gateBOn = gateAmount > minActiveAmount;
     const bool gateCOn = tightAmount > minActiveAmount;
-    bool gateAFlag = false;
+    // Gate A ran over the whole block, so its gain after the last sample decides the flag.
+    const bool gateAFlag = numSamples > 0 && gateA.gateASmoothedGain < gateAActivityGain;
     bool gateBFlag = false;
     bool gateCFlag = false;
 
@@ -198,8 +199,6 @@ void StillmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
             gateCFlag = true;
         if (gateBOn && gateBDb < gateActivityThresholdDb)
             gateBFlag = true;
-        if (gateA.gateASmoothedGain < gateAActivityGain)
-            gateAFlag = true;
 
         const float total = (gateBGain * gainA) * gainBRelative;
         const float smoothedGain = tail.process (total, tailOn);

@@ -113,6 +113,19 @@ inline juce::AudioBuffer<float> makeGaussianNoise (int numChannels, int numSampl
     return buffer;
 }
 
+// Quiet noise through Gates A, B and C for one block: every activity flag comes out raised,
+// so a test can see a path clear them or leave them alone. The parameters stay as set here.
+inline void processQuietNoiseThroughEveryGate (StillmereAudioProcessor& processor)
+{
+    setParameter (processor, "gate", 0.35f);
+    setParameter (processor, "tight", 0.5f);
+    setParameter (processor, "decimator", 1.0f);
+    setParameter (processor, "bypass", 0.0f);
+    auto quiet = makeNoise (2, 24000, 0.001f, 31);
+    juce::MidiBuffer midi;
+    processor.processBlock (quiet, midi);
+}
+
 inline void processInBlocks (StillmereAudioProcessor& processor, juce::AudioBuffer<float>& signal, int blockSize)
 {
     juce::MidiBuffer midi;

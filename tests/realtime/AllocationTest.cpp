@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <new>
 
 // Every heap entry point of this binary goes through these replacements; they count the
@@ -132,7 +133,7 @@ const StageSetting settings[] = {
 };
 } // namespace
 
-TEST (RealTime, ProcessBlockNeverTouchesTheHeap)
+TEST (RealTime, PrepareAndProcessBlockNeverTouchTheHeap)
 {
     // The counter itself must see allocations, or the test would prove nothing.
     {
@@ -142,13 +143,23 @@ TEST (RealTime, ProcessBlockNeverTouchesTheHeap)
         ASSERT_GE (counter.calls(), 2);
     }
 
+    // A host re-prepares a running instance whenever its rate changes: each of these rates, the
+    // floor and a far higher one included, is prepared under the counter and then processed at.
+    const double ratesOfRepreparation[] = { 44100.0, 96000.0, 8000.0, 384000.0 };
+    constexpr int blocksBetweenPrepares = 90;
+
     for (const auto& setting : settings)
     {
         for (int channels : { 1, 2 })
         {
             StillmereAudioProcessor processor;
             processor.setPlayConfigDetails (channels, channels, 48000.0, 512);
-            processor.prepareToPlay (48000.0, 512);
+            int prepareCalls = 0;
+            {
+                ScopedHeapCounter counter;
+                processor.prepareToPlay (48000.0, 512);
+                prepareCalls += counter.calls();
+            }
             testing_support::setParameter (processor, "gate", setting.gate);
             testing_support::setParameter (processor, "hiss", setting.hiss);
             testing_support::setParameter (processor, "tight", setting.tight);
@@ -162,18 +173,28 @@ TEST (RealTime, ProcessBlockNeverTouchesTheHeap)
             auto signal = testing_support::makeNoise (channels, 48000 * 3, 0.3f, 21);
             juce::MidiBuffer midi;
             int calls = 0;
+            int prepares = 0;
             for (int start = 0, block = 0; start < signal.getNumSamples(); ++block)
             {
                 const int length = std::min ((block % 3 == 0) ? 511 : 64 + block % 100, signal.getNumSamples() - start);
                 juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), channels, start, length);
                 if (setting.learn && block == 200)
                     processor.requestLearnToggle();
+                if (block > 0 && block % blocksBetweenPrepares == 0 && prepares < (int) std::size (ratesOfRepreparation))
+                {
+                    ScopedHeapCounter counter;
+                    processor.prepareToPlay (ratesOfRepreparation[prepares++], 512);
+                    prepareCalls += counter.calls();
+                }
                 ScopedHeapCounter counter;
                 processor.processBlock (view, midi);
                 calls += counter.calls();
                 start += length;
             }
-            EXPECT_EQ (calls, 0) << setting.name << ", " << channels << " channels";
+            ASSERT_EQ (prepares, (int) std::size (ratesOfRepreparation)) << setting.name;
+            EXPECT_EQ (processor.getProcessingSampleRate(), 384000.0) << setting.name;
+            EXPECT_EQ (prepareCalls, 0) << setting.name << ", " << channels << " channels, prepareToPlay";
+            EXPECT_EQ (calls, 0) << setting.name << ", " << channels << " channels, processBlock";
         }
     }
 }

@@ -33,6 +33,11 @@ TEST (Chain, InternalBypassPassesAudioAndSetsBothMetersToTheInputPeak)
     PreparedProcessor p;
     auto loud = testing_support::makeNoise (2, 512, 0.9f, 1);
     p.process (loud);
+    // Every flag raised, so that clearing them shows.
+    testing_support::processQuietNoiseThroughEveryGate (p.processor);
+    ASSERT_TRUE (p.processor.gateAActive.load());
+    ASSERT_TRUE (p.processor.gateBActive.load());
+    ASSERT_TRUE (p.processor.gateCActive.load());
     // Both meters stand above the coming peak, so a decay would show.
     ASSERT_GT (0.9f * p.processor.inputLevel.load(), 0.3f);
     ASSERT_GT (0.9f * p.processor.outputLevel.load(), 0.3f);
@@ -205,14 +210,81 @@ TEST (Chain, EmptyBlockClearsFlagsAndKeepsStageState)
     silence.clear();
     p.process (silence);
     ASSERT_TRUE (p.processor.gateBActive.load());
+    testing_support::processQuietNoiseThroughEveryGate (p.processor);
+    ASSERT_TRUE (p.processor.gateAActive.load());
+    ASSERT_TRUE (p.processor.gateBActive.load());
+    ASSERT_TRUE (p.processor.gateCActive.load());
+    const float inputLevel = p.processor.inputLevel.load();
+    const float outputLevel = p.processor.outputLevel.load();
+    ASSERT_GT (inputLevel, 0.0f);
+    ASSERT_GT (outputLevel, 0.0f);
     const float tailGain = p.processor.tail.tailGain;
     const float envelope = p.processor.gateB.gateBRmsEnvelope;
 
     juce::AudioBuffer<float> empty (2, 0);
     p.process (empty);
+    EXPECT_FALSE (p.processor.gateAActive.load());
     EXPECT_FALSE (p.processor.gateBActive.load());
+    EXPECT_FALSE (p.processor.gateCActive.load());
+    EXPECT_EQ (p.processor.inputLevel.load(), 0.9f * inputLevel);
+    EXPECT_EQ (p.processor.outputLevel.load(), 0.9f * outputLevel);
     EXPECT_EQ (p.processor.tail.tailGain, tailGain);
     EXPECT_EQ (p.processor.gateB.gateBRmsEnvelope, envelope);
+
+    // The hand-over from the message thread does not wait for a block with samples.
+    auto& spectral = p.processor.spectralState;
+    ASSERT_FALSE (p.processor.isLearningNoiseProfile());
+    p.processor.requestLearnToggle();
+    p.process (empty);
+    EXPECT_TRUE (p.processor.isLearningNoiseProfile());
+    EXPECT_FALSE (spectral.learnToggleRequested.load());
+
+    float profile[numProfileBins];
+    for (int k = 0; k < numProfileBins; ++k)
+        profile[k] = 1.0e-6f * static_cast<float> (k + 1);
+    spectral.publishStoredProfile (profile, true, 1.0f);
+    ASSERT_NE (spectral.activeProfileGeneration, spectral.profileGeneration.load());
+    p.process (empty);
+    EXPECT_EQ (spectral.activeProfileGeneration, spectral.profileGeneration.load());
+    EXPECT_TRUE (std::equal (std::begin (profile), std::end (profile), spectral.activeNoiseProfile));
+}
+
+TEST (Chain, ActivityFlagCountsAnAttenuationAnywhereInTheBlock)
+{
+    // One block: silence that the gate holds down, then a steady loud square wave that has opened it
+    // fully by the block's end. Only the early samples are attenuated.
+    const struct
+    {
+        const char* stage;
+        float gate, tight;
+        std::atomic<bool> StillmereAudioProcessor::*flag;
+    } cases[] = {
+        { "Gate B", 0.35f, 0.0f, &StillmereAudioProcessor::gateBActive },
+        { "Gate C", 0.0f, 0.5f, &StillmereAudioProcessor::gateCActive },
+    };
+    constexpr int silentSamples = 4800;
+    constexpr int numSamples = 48000;
+    constexpr int openTail = 480;
+    for (const auto& c : cases)
+    {
+        PreparedProcessor p;
+        testing_support::setAllStagesAtRest (p.processor);
+        testing_support::setParameter (p.processor, "gate", c.gate);
+        testing_support::setParameter (p.processor, "tight", c.tight);
+
+        juce::AudioBuffer<float> buffer (2, numSamples);
+        buffer.clear();
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = silentSamples; i < numSamples; ++i)
+                buffer.setSample (channel, i, (i / 48) % 2 == 0 ? 0.5f : -0.5f);
+        const auto original = buffer;
+        p.process (buffer);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = numSamples - openTail; i < numSamples; ++i)
+                ASSERT_EQ (buffer.getSample (channel, i), original.getSample (channel, i)) << c.stage << ", sample " << i;
+        EXPECT_TRUE ((p.processor.*c.flag).load()) << c.stage;
+    }
 }
 
 TEST (Chain, GateBClosesOnSilenceAndFlagsActivity)
@@ -309,6 +381,32 @@ TEST (Tail, FallsFastToTheKneeThenWithTheTailLength)
     EXPECT_EQ (tail.process (0.1f, false), 0.1f);
 }
 
+TEST (Tail, KneeSeparatesTheFastFromTheSlowFall)
+{
+    // -18 dB in float, written out rather than taken from the class, so that a changed constant shows.
+    constexpr float kneeGain = 0.12589253f;
+    EXPECT_EQ (TailSmoother::knee, std::exp (-2.0723267f));
+
+    const struct
+    {
+        const char* where;
+        float tailGain;
+        bool fast;
+    } cases[] = {
+        { "at the knee", kneeGain, false },
+        { "one step above the knee", std::nextafter (kneeGain, 1.0f), true },
+    };
+    for (const auto& c : cases)
+    {
+        TailSmoother tail;
+        tail.prepareBlock (48000.0, 500.0f);
+        ASSERT_NE (tail.fastCoefficient, tail.slowCoefficient);
+        tail.tailGain = c.tailGain;
+        const float k = c.fast ? tail.fastCoefficient : tail.slowCoefficient;
+        EXPECT_EQ (tail.process (0.0f, true), k * c.tailGain + (1.0f - k) * 0.0f) << c.where;
+    }
+}
+
 TEST (Tail, ZeroLengthStillUsesOneMillisecond)
 {
     TailSmoother tail;
@@ -346,56 +444,6 @@ TEST (GainMath, DbToGain)
     EXPECT_EQ (dbToGain (-6.0f), std::exp (-6.0f * 0.115129255f));
     EXPECT_GT (dbToGain (-119.99f), 0.0f);
     EXPECT_EQ (minActiveAmount, 9.99999975e-05f);
-}
-
-TEST (Chain, ComposesGateCGateBAndTailSampleBySample)
-{
-    // The same stages driven by hand, in the chain's order, must give the chain's output bit for bit.
-    juce::ScopedNoDenormals noDenormals;
-    PreparedProcessor p;
-    testing_support::setParameter (p.processor, "gate", 0.6f);
-    testing_support::setParameter (p.processor, "tight", 0.5f);
-    testing_support::setParameter (p.processor, "tail", 1.0f);
-    testing_support::setParameter (p.processor, "tailLength", 40.0f);
-
-    GateC gateC;
-    GateB gateB;
-    TailSmoother tail;
-    gateC.prepare (48000.0);
-    gateB.prepare (48000.0);
-    tail.reset();
-
-    const float gate = testing_support::rawParameter (p.processor, "gate");
-    const float tight = testing_support::rawParameter (p.processor, "tight");
-    bool sawAttenuation = false;
-    for (int block = 0; block < 40; ++block)
-    {
-        // Bursts with silent gaps, the two channels at different levels.
-        auto buffer = testing_support::makeNoise (2, 480, block % 4 == 0 ? 0.3f : 0.0005f, 100u + (unsigned) block);
-        buffer.applyGain (1, 0, 480, 0.25f);
-        const auto input = buffer;
-        p.process (buffer);
-
-        tail.prepareBlock (48000.0, 40.0f);
-        float outputPeak = 0.0f;
-        for (int i = 0; i < 480; ++i)
-        {
-            const float x0 = input.getSample (0, i), x1 = input.getSample (1, i);
-            gateC.processGateCDetector (std::max (std::abs (x0), std::abs (x1)), tight);
-            const float d = dbToGain (gateC.gateCGainADb);
-            const float dd = dbToGain (gateC.gateCGainBDb - gateC.gateCGainADb);
-            const float y0 = d * x0, y1 = d * x1;
-            const float rms = std::sqrt ((y0 * y0 + y1 * y1) / 2.0f);
-            const float gB = dbToGain (gateB.processGateB (rms, std::max (std::abs (y0), std::abs (y1)), gate));
-            const float gain = tail.process ((gB * d) * dd, true);
-            ASSERT_EQ (buffer.getSample (0, i), x0 * gain) << "block " << block << ", sample " << i;
-            ASSERT_EQ (buffer.getSample (1, i), x1 * gain) << "block " << block << ", sample " << i;
-            outputPeak = std::max ({ outputPeak, std::abs (x0 * gain), std::abs (x1 * gain) });
-            sawAttenuation = sawAttenuation || gain < 0.5f;
-        }
-        EXPECT_GE (p.processor.outputLevel.load(), outputPeak);
-    }
-    EXPECT_TRUE (sawAttenuation);
 }
 
 namespace
@@ -443,8 +491,10 @@ struct HandDrivenChain
             const float gB = gate <= minActiveAmount ? 1.0f : dbToGain (gateBDb);
 
             const float total = (gB * d) * dd;
+            samplesWhereTheOrderMatters += total != gB * (d * dd) ? 1 : 0;
             const float gain = tail.process (total, tailOn);
             samplesHeldByTail += gain > total ? 1 : 0;
+            lowestGain = std::min (lowestGain, gain);
             for (int c = 0; c < channels; ++c)
                 block.setSample (c, i, x[c] * gain);
         }
@@ -456,8 +506,70 @@ struct HandDrivenChain
     GateC gateC;
     TailSmoother tail;
     int samplesHeldByTail = 0;
+    // Samples whose total gain would differ in the last bit had the products been grouped the
+    // other way, so a bit-exact comparison on them fixes the order.
+    int samplesWhereTheOrderMatters = 0;
+    float lowestGain = 1.0f;
 };
+} // namespace
 
+TEST (Chain, ComposesGateCGateBAndTailSampleBySample)
+{
+    // The same stages driven by hand, in the chain's order, must give the chain's output bit for bit.
+    juce::ScopedNoDenormals noDenormals;
+    const struct
+    {
+        const char* name;
+        float gate, tight, quietAmplitude;
+        int burstPeriod;
+        bool tail, orderMatters;
+    } cases[] = {
+        { "short quiet gaps, tail", 0.6f, 0.5f, 0.0005f, 4, true, false },
+        // Gaps long and quiet enough for Gate C's level to sink below -77 dB, where its gain B parts
+        // from gain A: there all three gains lie strictly between 0 and 1 at once, and only the
+        // order of the products decides the last bit. The tail is off, since its hold would hide that bit.
+        { "long gaps below Gate C's floor knee", 0.2f, 0.5f, 0.0001f, 24, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PreparedProcessor p;
+        testing_support::setParameter (p.processor, "gate", c.gate);
+        testing_support::setParameter (p.processor, "tight", c.tight);
+        testing_support::setParameter (p.processor, "tail", c.tail ? 1.0f : 0.0f);
+        testing_support::setParameter (p.processor, "tailLength", 40.0f);
+        const float decimator = testing_support::rawParameter (p.processor, "decimator");
+        const float gate = testing_support::rawParameter (p.processor, "gate");
+        const float tight = testing_support::rawParameter (p.processor, "tight");
+        const float tailLength = testing_support::rawParameter (p.processor, "tailLength");
+
+        HandDrivenChain expected (48000.0);
+        for (int block = 0; block < 40; ++block)
+        {
+            // Bursts with quiet gaps, the two channels at different levels.
+            auto buffer = testing_support::makeNoise (2, 480, block % c.burstPeriod == 0 ? 0.3f : c.quietAmplitude, 100u + (unsigned) block);
+            buffer.applyGain (1, 0, 480, 0.25f);
+            auto reference = buffer;
+            p.process (buffer);
+            expected.process (reference, decimator, gate, tight, c.tail, tailLength);
+
+            for (int i = 0; i < 480; ++i)
+            {
+                ASSERT_EQ (buffer.getSample (0, i), reference.getSample (0, i)) << "block " << block << ", sample " << i;
+                ASSERT_EQ (buffer.getSample (1, i), reference.getSample (1, i)) << "block " << block << ", sample " << i;
+            }
+            EXPECT_GE (p.processor.outputLevel.load(), testing_support::peakOf (reference)) << "block " << block;
+        }
+        EXPECT_LT (expected.lowestGain, 0.5f);
+        if (c.orderMatters)
+        {
+            EXPECT_GT (expected.samplesWhereTheOrderMatters, 0);
+        }
+    }
+}
+
+namespace
+{
 struct ChainStageRow
 {
     const char* stage;
@@ -613,22 +725,38 @@ TEST (Chain, PrepareRestartsEveryStageAtTheNewRate)
             checkStageAfterPrepare (stage, rate);
 }
 
-TEST (Chain, OutputMeterReadsTheProcessedAudio)
+TEST (Chain, InputMeterReadsTheInputAndOutputMeterTheProcessedAudio)
 {
-    PreparedProcessor p;
-    auto settle = testing_support::makeNoise (2, 48000, 0.001f, 7);
-    p.process (settle);
-    const float inputMeter = p.processor.inputLevel.load();
-    const float outputMeter = p.processor.outputLevel.load();
+    // Each gate holds this quiet noise down, so the two meters part. Gate A changes the samples
+    // before the per-sample loop, so the input meter must have read them before it.
+    const struct
+    {
+        const char* stage;
+        float gate, decimator;
+    } cases[] = {
+        { "Gate B", 0.35f, 0.0f },
+        { "Gate A", 0.0f, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        PreparedProcessor p;
+        testing_support::setAllStagesAtRest (p.processor);
+        testing_support::setParameter (p.processor, "gate", c.gate);
+        testing_support::setParameter (p.processor, "decimator", c.decimator);
+        auto settle = testing_support::makeNoise (2, 48000, 0.001f, 7);
+        p.process (settle);
+        const float inputMeter = p.processor.inputLevel.load();
+        const float outputMeter = p.processor.outputLevel.load();
 
-    // Gate B holds this quiet noise down, so the two meters part.
-    auto quiet = testing_support::makeNoise (2, 4800, 0.001f, 8);
-    const float inputPeak = testing_support::peakOf (quiet);
-    p.process (quiet);
-    const float outputPeak = testing_support::peakOf (quiet);
-    EXPECT_LT (outputPeak, 0.5f * inputPeak);
-    EXPECT_EQ (p.processor.inputLevel.load(), std::max (0.9f * inputMeter, inputPeak));
-    EXPECT_EQ (p.processor.outputLevel.load(), std::max (0.9f * outputMeter, outputPeak));
+        auto quiet = testing_support::makeNoise (2, 4800, 0.001f, 8);
+        const float inputPeak = testing_support::peakOf (quiet);
+        p.process (quiet);
+        const float outputPeak = testing_support::peakOf (quiet);
+        EXPECT_LT (outputPeak, 0.5f * inputPeak) << c.stage;
+        EXPECT_EQ (p.processor.inputLevel.load(), std::max (0.9f * inputMeter, inputPeak)) << c.stage;
+        EXPECT_EQ (p.processor.outputLevel.load(), std::max (0.9f * outputMeter, outputPeak)) << c.stage;
+        EXPECT_LT (p.processor.outputLevel.load(), p.processor.inputLevel.load()) << c.stage;
+    }
 }
 
 TEST (Chain, NotANumberBypassCountsAsOff)

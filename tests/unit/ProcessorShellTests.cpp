@@ -133,14 +133,42 @@ TEST (ProcessorShell, PrepareLeavesDisplayValuesAlone)
     auto buffer = testing_support::makeNoise (2, 512, 0.5f, 3);
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
+    // All three flags raised, or a prepare that cleared them would go unseen.
+    testing_support::processQuietNoiseThroughEveryGate (processor);
+    ASSERT_TRUE (processor.gateAActive.load());
+    ASSERT_TRUE (processor.gateBActive.load());
+    ASSERT_TRUE (processor.gateCActive.load());
     const float input = processor.inputLevel.load();
     const float output = processor.outputLevel.load();
-    const bool gateBFlag = processor.gateBActive.load();
+    ASSERT_GT (input, 0.0f);
+    ASSERT_GT (output, 0.0f);
+
+    // The persisted learn values, away from their initial ones.
+    for (int i = 0; i < 3; ++i)
+    {
+        processor.hissLearnFreq[i] = 1000.0f * (float) (i + 1);
+        processor.hissLearnQ[i] = 2.5f + (float) i;
+        processor.hissLearnDepth[i] = -6.0f * (float) (i + 1);
+        processor.hissLearnPeak[i] = -40.0f - (float) i;
+    }
+    processor.hissLearnNoiseDb = -72.5f;
+    processor.hissLearnCount = 2;
 
     processor.prepareToPlay (44100.0, 256);
     EXPECT_EQ (processor.inputLevel.load(), input);
     EXPECT_EQ (processor.outputLevel.load(), output);
-    EXPECT_EQ (processor.gateBActive.load(), gateBFlag);
+    EXPECT_TRUE (processor.gateAActive.load());
+    EXPECT_TRUE (processor.gateBActive.load());
+    EXPECT_TRUE (processor.gateCActive.load());
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (processor.hissLearnFreq[i], 1000.0f * (float) (i + 1)) << i;
+        EXPECT_EQ (processor.hissLearnQ[i], 2.5f + (float) i) << i;
+        EXPECT_EQ (processor.hissLearnDepth[i], -6.0f * (float) (i + 1)) << i;
+        EXPECT_EQ (processor.hissLearnPeak[i], -40.0f - (float) i) << i;
+    }
+    EXPECT_EQ (processor.hissLearnNoiseDb, -72.5f);
+    EXPECT_EQ (processor.hissLearnCount, 2);
     EXPECT_EQ (processor.tail.tailGain, 1.0f);
     EXPECT_EQ (processor.gateB.gateBSmoothedDb, -120.0f);
 }
