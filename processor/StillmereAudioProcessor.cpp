@@ -82,11 +82,7 @@ StillmereAudioProcessor::StillmereAudioProcessor()
                       parameters.getRawParameterValue (ParameterIds::tailLength),
                       parameters.getRawParameterValue (ParameterIds::bypass) }
 {
-    const double rate = processingSampleRate.load();
-    gateB.prepare (rate);
-    gateC.prepare (rate);
-    gateA.prepare (rate);
-    tail.reset();
+    // The stages construct themselves prepared for 48 kHz, the rate until the first prepareToPlay.
 }
 
 void StillmereAudioProcessor::prepareToPlay (double sampleRate, int)
