@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -90,6 +91,28 @@ inline void setAllStagesAtRest (StillmereAudioProcessor& processor)
     setParameter (processor, "tail", 0.0f);
     setParameter (processor, "bypass", 0.0f);
 }
+
+// The persisted learn values, each away from its initial one.
+inline void setDistinctLearnValues (StillmereAudioProcessor& processor)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        processor.hissLearnFreq[i] = 1000.0f * (float) (i + 1);
+        processor.hissLearnQ[i] = 2.5f + (float) i;
+        processor.hissLearnDepth[i] = -6.0f * (float) (i + 1);
+        processor.hissLearnPeak[i] = -40.0f - (float) i;
+    }
+    processor.hissLearnNoiseDb = -72.5f;
+    processor.hissLearnCount = 2;
+}
+
+// Gate amounts around the switch-off point: at or below the minimum a gate is off, the next float up is on.
+struct SwitchOffRow
+{
+    float amount;
+    bool off;
+};
+inline const SwitchOffRow switchOffRows[] = { { minActiveAmount, true }, { 0.0f, true }, { std::nextafter (minActiveAmount, 1.0f), false } };
 
 inline juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, float amplitude, unsigned seed)
 {

@@ -221,12 +221,7 @@ TEST (GateA, EnvelopeFlushesToExactlyZero)
 
 TEST (GateA, AmountAtTheMinimumIsOffAndDropsTheState)
 {
-    const struct
-    {
-        float amount;
-        bool off;
-    } rows[] = { { minActiveAmount, true }, { 0.0f, true }, { std::nextafter (minActiveAmount, 1.0f), false } };
-    for (const auto& row : rows)
+    for (const auto& row : testing_support::switchOffRows)
     {
         SCOPED_TRACE (::testing::Message() << "amount " << row.amount);
         auto gate = preparedGateA();

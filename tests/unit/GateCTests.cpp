@@ -322,12 +322,7 @@ TEST (GateC, ClosingKeepsBothGainsContinuousThenTheOffsetsDecay)
 TEST (GateC, OffKeepsFollowingTheLevelWithoutGain)
 {
     // Just above the minimum the same signal is gated: silence after the burst is attenuated.
-    const struct
-    {
-        float amount;
-        bool off;
-    } rows[] = { { minActiveAmount, true }, { 0.0f, true }, { std::nextafter (minActiveAmount, 1.0f), false } };
-    for (const auto& row : rows)
+    for (const auto& row : testing_support::switchOffRows)
     {
         SCOPED_TRACE (::testing::Message() << "amount " << row.amount);
         auto gate = preparedGateC();

@@ -143,16 +143,7 @@ TEST (ProcessorShell, PrepareLeavesDisplayValuesAlone)
     ASSERT_GT (input, 0.0f);
     ASSERT_GT (output, 0.0f);
 
-    // The persisted learn values, away from their initial ones.
-    for (int i = 0; i < 3; ++i)
-    {
-        processor.hissLearnFreq[i] = 1000.0f * (float) (i + 1);
-        processor.hissLearnQ[i] = 2.5f + (float) i;
-        processor.hissLearnDepth[i] = -6.0f * (float) (i + 1);
-        processor.hissLearnPeak[i] = -40.0f - (float) i;
-    }
-    processor.hissLearnNoiseDb = -72.5f;
-    processor.hissLearnCount = 2;
+    testing_support::setDistinctLearnValues (processor);
 
     processor.prepareToPlay (44100.0, 256);
     EXPECT_EQ (processor.inputLevel.load(), input);

@@ -125,15 +125,7 @@ void giveDistinctState (StillmereAudioProcessor& processor)
     setParameter (processor, "tailLength", 400.0f);
     setParameter (processor, "bypass", 1.0f);
     storeProfile (processor, rampProfile());
-    for (int i = 0; i < 3; ++i)
-    {
-        processor.hissLearnFreq[i] = 1000.0f * (float) (i + 1);
-        processor.hissLearnQ[i] = 2.5f + (float) i;
-        processor.hissLearnDepth[i] = -6.0f * (float) (i + 1);
-        processor.hissLearnPeak[i] = -40.0f - (float) i;
-    }
-    processor.hissLearnNoiseDb = -72.5f;
-    processor.hissLearnCount = 2;
+    testing_support::setDistinctLearnValues (processor);
 }
 
 const char* const parameterIds[] = { "gate", "hiss", "tight", "decimator", "tail", "tailLength", "bypass" };
